@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a build needs are installed.
+#   cmake/deps.sh GROUP...   groups: base tools i386 fuzz valgrind bench
+# As root, missing packages are installed (one apt-get update first); otherwise the
+# one command that installs them is printed and the script fails.
+set -euo pipefail
+
+packages_for() {
+    case "$1" in
+        base)     echo "cmake make g++ binutils qtbase5-dev libgtest-dev" ;;
+        tools)    echo "libqt5serialport5-dev" ;;
+        i386)     echo "g++-multilib qtbase5-dev:i386 libgtest-dev:i386" ;;
+        fuzz)     echo "clang libclang-rt-14-dev" ;;
+        valgrind) echo "valgrind" ;;
+        bench)    echo "libbenchmark-dev libmodbus-dev" ;;
+        *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
+    esac
+}
+
+installed() {
+    [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+missing=()
+needs_i386=no
+for group in "$@"; do
+    for pkg in $(packages_for "$group"); do
+        installed "$pkg" || missing+=("$pkg")
+        case "$pkg" in *:i386) needs_i386=yes ;; esac
+    done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    {
+        echo "Missing packages: ${missing[*]}"
+        echo "Install them with:"
+        [ "$needs_i386" = yes ] && echo "  sudo dpkg --add-architecture i386 &&"
+        echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    } >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,77 @@
+// The thirteen exported functions: thin forwards to the one driver object.
+
+#include "quorvane_api.h"
+
+#include "../driver/quorvane.h"
+
+#include <climits>
+#include <new>
+
+using quorvane::driver;
+using quorvane::hostLinks;
+
+void SetComInfo(ComInfo *info)
+{
+    driver().comInfo = info;
+    info->fieldAt52 = 1;
+    info->fieldAt40 = 0;
+    info->fieldAt68 = 1;
+}
+
+void FlashLocalRegister(quint8 *bits, quint16 *words, qint32 count)
+{
+    quorvane::HostLinks &links = hostLinks();
+    links.registers.bits = bits;
+    links.registers.words = words;
+    links.localCount = count;
+}
+
+void RegistCallBackFuncIntf(void *callback, void *context)
+{
+    hostLinks().callback = callback;
+    hostLinks().callbackContext = context;
+}
+
+ResultRecord *DataCom(const QByteArray *received, qint32 count)
+{
+    return driver().dataCom(received, count, hostLinks().registers);
+}
+
+FrameRecord *ComCommunication()
+{
+    return driver().comCommunication();
+}
+
+qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 count)
+{
+    // Qt's shared empty array: empty, yet not null.
+    const QByteArray empty("", 0);
+    data->clear();
+    const qint64 size = 2 * qint64(count);
+    if (size <= 0 || size > INT_MAX) {
+        *data = empty;
+        return 0;
+    }
+    // An allocation failure must not unwind into the host.
+    try {
+        data->fill('\0', int(size));
+    } catch (const std::bad_alloc &) {
+        *data = empty;
+    }
+    return 0;
+}
+
+qint32 ReCreatReadVarList(QList<VarRecord> *list)
+{
+    if (list->isEmpty())
+        return 0;
+    *list = QList<VarRecord>();
+    return 1;
+}
+
+qint32 SetRegisterData() { return 0; }
+qint32 AddListReadVar() { return 0; }
+qint32 AddListWriteVar() { return 0; }
+qint32 AddListOnceReadVar() { return 0; }
+qint32 PLCAddressChangeIntef() { return 0; }
+qint32 QueryFinishFlag() { return 1; }

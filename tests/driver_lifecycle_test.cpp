@@ -1,0 +1,100 @@
+// A library fresh from loading, and what unloading it leaves behind. These need a
+// library that no other test in the process has touched, so they load their own.
+
+#include "support/host_library.h"
+#include "interface/register_map.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+using host::Library;
+
+namespace {
+
+bool stillLoaded(const std::string &path)
+{
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+} // namespace
+
+TEST(Lifecycle, FreshLibraryBeforeSetUp)
+{
+    Library lib;
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+
+    // Nothing queued before the first DataCom.
+    EXPECT_EQ(lib.api.ComCommunication(), nullptr);
+
+    // A complete frame before FlashLocalRegister is consumed and answered with silence.
+    const QByteArray request("STR1\r\n");
+    const auto *result = static_cast<const unsigned char *>(lib.api.DataCom(&request, request.size()));
+    std::int32_t frameDone;
+    std::memcpy(&frameDone, result + 20, sizeof frameDone);
+    EXPECT_EQ(frameDone, 1);
+    EXPECT_EQ(lib.api.ComCommunication(), nullptr);
+    lib.close();
+    EXPECT_FALSE(stillLoaded(host::libraryPath()));
+}
+
+// Reply bytes the host still holds survive the library's unloading, and the library
+// really goes: a second load starts from nothing queued.
+TEST(Lifecycle, UnloadLeavesHostCopiesIntact)
+{
+    const std::string path = host::libraryPath();
+    QByteArray kept;
+    {
+        Library lib;
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        host::Registers regs;
+        regs.bits()[quorvane::kGateBit] = 1;
+        regs.setWord(quorvane::kRtv1TemperatureWord, 253);
+        lib.api.FlashLocalRegister(regs.bits(), regs.words(), host::Registers::kWordCount);
+        const QByteArray request("RTV1\r\n");
+        lib.api.DataCom(&request, request.size());
+        auto *frame = static_cast<FrameRecord *>(lib.api.ComCommunication());
+        ASSERT_NE(frame, nullptr);
+        kept = frame->data;  // shared with the queued reply
+        lib.close();
+        EXPECT_FALSE(stillLoaded(path));
+    }
+    EXPECT_EQ(kept, QByteArray("+25.3 C$\r\n"));
+    EXPECT_EQ(kept.size(), 10);
+
+    Library again;
+    ASSERT_TRUE(again.loaded());
+    EXPECT_EQ(again.api.ComCommunication(), nullptr);
+}
+
+// An object built through the exported constructor is the host's own; the entry
+// points keep acting on the library's.
+TEST(Lifecycle, ExportedConstructorBuildsAnIndependentObject)
+{
+    Library lib;
+    ASSERT_TRUE(lib.loaded());
+    using Constructor = void (*)(void *);
+    auto construct = reinterpret_cast<Constructor>(dlsym(lib.handle(), "_ZN8QuorvaneC1Ev"));
+    ASSERT_NE(construct, nullptr);
+
+    host::Registers regs;
+    regs.bits()[quorvane::kGateBit] = 1;
+    lib.api.FlashLocalRegister(regs.bits(), regs.words(), host::Registers::kWordCount);
+    const QByteArray request("STP1\r\n");
+    lib.api.DataCom(&request, request.size());
+    void *queued = lib.api.ComCommunication();
+    ASSERT_NE(queued, nullptr);
+
+    // Storage for the host's object: larger than the driver object can be.
+    alignas(16) unsigned char storage[4096];
+    std::memset(storage, 0xCC, sizeof storage);
+    construct(storage);
+    EXPECT_EQ(lib.api.ComCommunication(), queued);
+    EXPECT_EQ(static_cast<FrameRecord *>(queued)->data, QByteArray("$\r\n"));
+    // Its Qt members now hold references to Qt's shared nulls, which need no release.
+}
