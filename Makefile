@@ -1,5 +1,6 @@
 # Front door for the CMake build. Every target first makes sure the Debian packages
-# it needs are installed (see cmake/deps.sh).
+# it needs are installed (cmake/deps.sh): as root it installs them, otherwise it
+# prints the command that does.
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,7 +12,7 @@ CMAKE_FLAGS ?=
 all: build
 
 deps:
-	@bash cmake/deps.sh base
+	@bash cmake/deps.sh base tools
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) $(CMAKE_FLAGS)
@@ -20,8 +21,17 @@ build: deps
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+clean:
+	rm -rf build build-*
+
+# Each area brings its own targets.
+include cmake/targets.mk
+-include host/host.mk
+-include fuzz/fuzz.mk
+-include bench/bench.mk
+
+# Until the stand-in host brings its own demo: the library over a list of requests.
+ifndef QUORVANE_DEMO_DEFINED
 demo: build
 	$(BUILD)/host/quorvane-demo
-
-clean:
-	rm -rf $(BUILD)
+endif

@@ -77,6 +77,8 @@ TEST(Layout, HostOffsetsAreTheLibrarys)
     EXPECT_EQ(offsetof(FrameRecord, length), kFrameLength);
     EXPECT_EQ(offsetof(ResultRecord, frameDone), kFrameDone);
     EXPECT_EQ(offsetof(ResultRecord, hostBytes), kResultBytes);
+    EXPECT_EQ(sizeof(VarRecord), pick(20, 40));
+    EXPECT_EQ(sizeof(ComInfo), 72u);
 }
 
 TEST_F(DriverTest, ReplyRecordReadThroughOffsets)
