@@ -17,8 +17,15 @@ packages_for() {
     esac
 }
 
+native=$(dpkg --print-architecture)
+
+# A plain name asks for the native (or architecture-independent) package; "name:i386"
+# for that architecture's.
 installed() {
-    [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+    local name=${1%%:*} arch=${1#*:}
+    [ "$arch" = "$1" ] && arch=$native
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+        grep -Eq "^($arch|all) install ok installed$"
 }
 
 missing=()
