@@ -1,0 +1,58 @@
+// What the benchmarks share: the list of what each one measures, the loop that
+// counts allocations around the timed calls, and the registration of each side.
+#pragma once
+
+#include "allocation_counter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// What a benchmark measures, for the summary and the targets.
+enum class Path {
+    Incomplete,      // DataCom on bytes that end no frame
+    Silent,          // a complete frame answered with silence
+    Reply,           // DataCom, then ComCommunication and the reply read in place
+    ReplyWithWrite,  // the same, the reply then written to /dev/null
+    PeerWithWrite,   // libmodbus's modbus_reply, which writes to /dev/null
+    CopyingHost,     // a host that keeps a copy of every reply: must allocate
+    PlainIdiom,      // a fresh record and byte array per reply, appended to a list
+};
+
+struct Entry {
+    std::string name;
+    std::string meaning;  // one line for the summary table
+    Path path;
+};
+
+// Every registered benchmark, in the order of registration.
+const std::vector<Entry> &entries();
+
+// Registers `run` under `name`, in nanoseconds, and lists it.
+void add(const std::string &name, const std::string &meaning, Path path,
+         std::function<void(benchmark::State &)> run);
+
+// Name of the counter every benchmark reports.
+const char kAllocsPerCall[] = "allocs/call";
+
+// Runs the timed loop and reports the heap allocations made inside it, per call.
+template <typename Body>
+void measure(benchmark::State &state, Body &&body)
+{
+    const std::uint64_t before = allocationCount();
+    for (auto _ : state)
+        body();
+    const std::uint64_t made = allocationCount() - before;
+    state.counters[kAllocsPerCall] = benchmark::Counter(double(made), benchmark::Counter::kAvgIterations);
+}
+
+// Each side loads and checks what it needs, then registers its benchmarks; false
+// with a reason when it cannot run.
+bool addQuorvanePaths(std::string *error);
+bool addModbusPeer(std::string *error);
+
+} // namespace bench

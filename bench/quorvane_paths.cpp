@@ -1,0 +1,291 @@
+// Quorvane.so driven as the host drives it: loaded by file name, entry points
+// resolved by name, the host's own byte arrays and register areas.
+
+#include "bench.h"
+
+#include "interface/host_records.h"
+#include "interface/register_map.h"
+#include "support/host_library.h"
+
+#include <QByteArray>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+namespace bench {
+
+namespace {
+
+host::Library *library;
+host::Registers *registers;
+int devNull = -1;
+
+void *dataCom(const QByteArray &received, int count)
+{
+    return library->api.DataCom(&received, count);
+}
+
+int frameDone(void *result)
+{
+    return static_cast<const ResultRecord *>(result)->frameDone;
+}
+
+FrameRecord *comCommunication()
+{
+    return static_cast<FrameRecord *>(library->api.ComCommunication());
+}
+
+void setGate(int value)
+{
+    registers->bits()[quorvane::kGateBit] = static_cast<std::uint8_t>(value);
+}
+
+// What a host does with the record it is handed: take the bytes and their count
+// for its port, in place.
+inline void takeReply(const FrameRecord *frame)
+{
+    const char *bytes = frame->data.constData();
+    const int length = frame->length;
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(bytes[length - 1]);
+}
+
+// Register values the reading commands report; the replies below follow from them.
+void presetRegisters()
+{
+    registers->setWord(quorvane::kRtv1TemperatureWord, 253);
+    registers->setWord(quorvane::kRti1TemperatureWord, -5);
+    registers->setWord(quorvane::kRts1TemperatureWord, 1234);
+    registers->setWord(quorvane::kRfv1FlowWord, 5);
+    registers->setWord(quorvane::kRpv1PressureWord, 123);
+    for (int bit : {quorvane::kAlarm1Bit, quorvane::kAlarm6Bit, quorvane::kAlarm7Bit, quorvane::kAlarm8Bit})
+        registers->bits()[bit] = 1;
+}
+
+struct Answered {
+    const char *name;
+    QByteArray request;
+    QByteArray reply;
+    std::optional<int> setValue;  // word 20 afterwards, for "SET1"
+};
+
+const std::vector<Answered> &answered()
+{
+    static const std::vector<Answered> rows = {
+        {"STR1", "STR1\r\n", "$\r\n", {}},
+        {"STP1", "STP1\r\n", "$\r\n", {}},
+        {"SET1_positive", "SET1+25.0\r\n", "$\r\n", 250},   // hundreds at 5, tens at 6, units at 8
+        {"SET1_negative", "SET1 -25.0\r\n", "$\r\n", -250}, // hundreds at 6, tens at 7, units at 9
+        {"RTV1", "RTV1\r\n", "+25.3 C$\r\n", {}},          // word 2 = 253
+        {"RTI1", "RTI1\r\n", "-00.5 C$\r\n", {}},          // word 0 = -5
+        {"RTS1", "RTS1\r\n", "+23.4 C$\r\n", {}},          // word 21 = 1234, thousands dropped
+        {"RFV1", "RFV1\r\n", "00.5 L/min$\r\n", {}},       // word 6 = 5
+        {"RPV1", "RPV1\r\n", "2.3 Bar$\r\n", {}},          // word 4 = 123, hundreds dropped
+        {"RAM1", "RAM1\r\n", "AM3808$\r\n", {}},           // alarm bytes 1, 6, 7, 8 set
+        {"ERR1", "ERR1\r\n", "!\r\n", {}},                 // an alarm byte is set
+    };
+    return rows;
+}
+
+// One exchange before timing: it must answer as the protocol says, or the figures
+// would time something else. It also brings the reply slot to its steady state.
+bool answersAsExpected(benchmark::State &state, const Answered &row)
+{
+    setGate(1);
+    void *result = dataCom(row.request, row.request.size());
+    const FrameRecord *frame = comCommunication();
+    std::string fault;
+    if (frameDone(result) != 1)
+        fault = "frameDone is not 1";
+    else if (!frame)
+        fault = "no reply queued";
+    else if (frame->data != row.reply || frame->length != row.reply.size())
+        fault = "reply \"" + host::printable(frame->data) + "\" differs";
+    else if (row.setValue && registers->word(quorvane::kSetValueWord) != *row.setValue)
+        fault = "set value " + std::to_string(registers->word(quorvane::kSetValueWord)) + " differs";
+    if (!fault.empty())
+        state.SkipWithError((std::string(row.name) + ": " + fault).c_str());
+    return fault.empty();
+}
+
+bool staysSilent(benchmark::State &state, const QByteArray &bytes, int count, int expectedDone)
+{
+    void *result = dataCom(bytes, count);
+    std::string fault;
+    if (frameDone(result) != expectedDone)
+        fault = "frameDone is not " + std::to_string(expectedDone);
+    else if (comCommunication())
+        fault = "a reply was queued";
+    if (!fault.empty())
+        state.SkipWithError(("\"" + host::printable(bytes) + "\": " + fault).c_str());
+    return fault.empty();
+}
+
+void addIncomplete()
+{
+    struct Row {
+        const char *name;
+        const char *meaning;
+        QByteArray bytes;
+        int count;
+    };
+    static const std::vector<Row> rows = {
+        {"count_5", "DataCom, incomplete: \"RTV1\" CR, count 5", "RTV1\r", 5},
+        {"7_of_11_bytes", "DataCom, incomplete: 7 bytes of a SET1 frame", "SET1+25", 7},
+    };
+    for (const Row &row : rows) {
+        add(std::string("quorvane/incomplete/") + row.name, row.meaning, Path::Incomplete,
+            [&row](benchmark::State &state) {
+                setGate(1);
+                if (!staysSilent(state, row.bytes, row.count, 0))
+                    return;
+                measure(state, [&] { benchmark::DoNotOptimize(frameDone(dataCom(row.bytes, row.count))); });
+            });
+    }
+}
+
+void addSilent()
+{
+    struct Row {
+        const char *name;
+        const char *meaning;
+        QByteArray bytes;
+        int gate;
+    };
+    static const std::vector<Row> rows = {
+        {"unmatched_frame", "DataCom + ComCommunication, \"XYZ1\" CR LF: no command", "XYZ1\r\n", 1},
+        {"gate_closed", "DataCom + ComCommunication, \"RTV1\" CR LF, gate 0", "RTV1\r\n", 0},
+    };
+    for (const Row &row : rows) {
+        add(std::string("quorvane/") + row.name, row.meaning, Path::Silent, [&row](benchmark::State &state) {
+            setGate(row.gate);
+            const bool silent = staysSilent(state, row.bytes, row.bytes.size(), 1);
+            if (silent) {
+                measure(state, [&] {
+                    benchmark::DoNotOptimize(frameDone(dataCom(row.bytes, row.bytes.size())));
+                    benchmark::DoNotOptimize(comCommunication());
+                });
+            }
+            setGate(1);
+        });
+    }
+}
+
+void addReplies()
+{
+    for (const Answered &row : answered()) {
+        add(std::string("quorvane/reply/") + row.name,
+            "DataCom + ComCommunication, " + host::printable(row.request.left(4)) + " answered"
+                + (row.setValue ? (*row.setValue < 0 ? " (value <= 0)" : " (value >= 0)") : ""),
+            Path::Reply, [&row](benchmark::State &state) {
+                if (!answersAsExpected(state, row))
+                    return;
+                measure(state, [&] {
+                    benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
+                    takeReply(comCommunication());
+                });
+            });
+    }
+}
+
+const Answered &rtv1()
+{
+    return answered()[4];
+}
+
+void addWithWrite()
+{
+    add("quorvane/reply+write/RTV1", "DataCom + ComCommunication + write(2) to /dev/null, RTV1",
+        Path::ReplyWithWrite, [](benchmark::State &state) {
+            const Answered &row = rtv1();
+            if (!answersAsExpected(state, row))
+                return;
+            long shortWrites = 0;
+            measure(state, [&] {
+                benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
+                const FrameRecord *frame = comCommunication();
+                if (::write(devNull, frame->data.constData(), std::size_t(frame->length)) != frame->length)
+                    ++shortWrites;
+            });
+            if (shortWrites)
+                state.SkipWithError("write to /dev/null fell short");
+        });
+}
+
+// Checks that the counter sees the loaded library's allocations: while the host
+// holds a copy of the previous reply's bytes, the next reply cannot reuse them.
+void addCopyingHost()
+{
+    add("check/host_keeps_copy/RTV1", "host keeps a copy of every reply (must allocate)",
+        Path::CopyingHost, [](benchmark::State &state) {
+            const Answered &row = rtv1();
+            if (!answersAsExpected(state, row))
+                return;
+            QByteArray kept = comCommunication()->data;  // held from the first call on
+            measure(state, [&] {
+                benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
+                kept = comCommunication()->data;
+                benchmark::DoNotOptimize(kept.constData());
+            });
+        });
+}
+
+// For scale, in the benchmark's own code: the reply queued the plain way, a fresh
+// record whose bytes are placed one past the end at a time, appended to a list.
+void addPlainIdiom()
+{
+    add("reference/plain_idiom/RTV1", "reference: fresh FrameRecord + QList append (not the library)",
+        Path::PlainIdiom, [](benchmark::State &state) {
+            const QByteArray &reply = rtv1().reply;
+            QList<FrameRecord> queue;
+            measure(state, [&] {
+                queue.clear();
+                FrameRecord frame = FrameRecord();
+                for (int i = 0; i < reply.size(); ++i)
+                    frame.data[i] = reply[i];
+                frame.data.resize(reply.size());
+                frame.length = reply.size();
+                queue.append(frame);
+                benchmark::DoNotOptimize(queue.first().data.constData());
+            });
+        });
+}
+
+} // namespace
+
+bool addQuorvanePaths(std::string *error)
+{
+    static host::Library lib;
+    if (!lib.loaded()) {
+        *error = "cannot load " + host::libraryPath() + ": " + lib.error();
+        return false;
+    }
+    if (!lib.missing().empty()) {
+        *error = host::libraryPath() + " lacks the entry point " + lib.missing().front();
+        return false;
+    }
+    devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull < 0) {
+        *error = "cannot open /dev/null";
+        return false;
+    }
+    static host::Registers regs;
+    library = &lib;
+    registers = &regs;
+    library->api.FlashLocalRegister(registers->bits(), registers->words(), host::Registers::kWordCount);
+    presetRegisters();
+
+    addIncomplete();
+    addSilent();
+    addReplies();
+    addWithWrite();
+    addCopyingHost();
+    addPlainIdiom();
+    return true;
+}
+
+} // namespace bench

@@ -1,0 +1,195 @@
+#include "summary.h"
+
+#include "bench.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace bench {
+
+namespace {
+
+std::vector<Entry> &registry()
+{
+    static std::vector<Entry> all;
+    return all;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string format(const char *pattern, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string nanoseconds(double ns)
+{
+    return format(ns < 100 ? "%.2f" : "%.1f", ns);
+}
+
+std::string allocations(double perCall)
+{
+    return perCall == 0 ? "0" : format("%.3g", perCall);
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met    " : "NOT MET";
+}
+
+} // namespace
+
+const std::vector<Entry> &entries()
+{
+    return registry();
+}
+
+void add(const std::string &name, const std::string &meaning, Path path,
+         std::function<void(benchmark::State &)> run)
+{
+    registry().push_back({name, meaning, path});
+    benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State &state) { run(state); })
+        ->Unit(benchmark::kNanosecond);
+}
+
+SummaryReporter::SummaryReporter()
+    : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+{
+}
+
+void SummaryReporter::ReportRuns(const std::vector<Run> &runs)
+{
+    std::vector<Run> shown;
+    for (const Run &run : runs) {
+        if (run.error_occurred) {
+            failures_.push_back(run.benchmark_name() + ": " + run.error_message);
+            shown.push_back(run);
+        } else if (run.run_type == Run::RT_Iteration) {
+            Measured &m = measured_[run.run_name.function_name];
+            m.nanoseconds.push_back(run.GetAdjustedCPUTime());
+            const auto counter = run.counters.find(kAllocsPerCall);
+            m.allocations.push_back(counter == run.counters.end() ? -1 : double(counter->second));
+            if (run.repetitions <= 1)
+                shown.push_back(run);
+        } else if (run.aggregate_name == "median") {
+            shown.push_back(run);
+        }
+    }
+    if (!shown.empty())
+        ConsoleReporter::ReportRuns(shown);
+}
+
+bool SummaryReporter::printSummary(std::ostream &out) const
+{
+    struct Row {
+        const Entry *entry;
+        double ns;      // median over the repetitions
+        double allocs;  // largest over the repetitions
+    };
+    std::vector<Row> rows;
+    for (const Entry &e : entries()) {
+        const auto m = measured_.find(e.name);
+        if (m == measured_.end() || m->second.nanoseconds.empty())
+            continue;
+        rows.push_back({&e, median(m->second.nanoseconds),
+                        *std::max_element(m->second.allocations.begin(), m->second.allocations.end())});
+    }
+    auto first = [&](Path p) -> const Row * {
+        for (const Row &r : rows)
+            if (r.entry->path == p)
+                return &r;
+        return nullptr;
+    };
+
+    std::size_t width = 0;
+    for (const Row &r : rows)
+        width = std::max(width, r.entry->meaning.size());
+    const std::string pad(width > 4 ? width - 4 : 0, ' ');
+    out << "\nPer call: CPU time, median of the repetitions; heap allocations, the most in any repetition.\n\n"
+        << "Path" << pad << "     ns/call  allocs/call\n"
+        << std::string(width, '-') << "  ----------  -----------\n";
+    for (const Row &r : rows) {
+        out << r.entry->meaning << std::string(width - r.entry->meaning.size(), ' ') << "  ";
+        const std::string ns = nanoseconds(r.ns), al = allocations(r.allocs);
+        out << std::string(10 - std::min<std::size_t>(10, ns.size()), ' ') << ns << "  "
+            << std::string(11 - std::min<std::size_t>(11, al.size()), ' ') << al << '\n';
+    }
+
+    out << "\nTargets\n";
+    bool trusted = true;
+
+    // Zero allocations on every path of the library, steady state.
+    std::optional<const Row *> worst;
+    int driverPaths = 0;
+    for (const Row &r : rows) {
+        const Path p = r.entry->path;
+        if (p != Path::Incomplete && p != Path::Silent && p != Path::Reply && p != Path::ReplyWithWrite)
+            continue;
+        ++driverPaths;
+        if (!worst || r.allocs > (*worst)->allocs)
+            worst = &r;
+    }
+    if (!worst) {
+        out << "  not run  zero heap allocations per call on every path\n";
+    } else {
+        const bool met = (*worst)->allocs == 0;
+        out << "  " << verdict(met) << "  zero heap allocations per call on every path: "
+            << (met ? "0 on all " + std::to_string(driverPaths) + " paths"
+                    : allocations((*worst)->allocs) + " on \"" + (*worst)->entry->meaning + "\"")
+            << '\n';
+    }
+
+    // The answered request with its write against libmodbus's.
+    const Row *ours = first(Path::ReplyWithWrite);
+    const Row *peer = first(Path::PeerWithWrite);
+    if (ours && peer) {
+        const double ratio = ours->ns / peer->ns;
+        out << "  " << verdict(ratio <= 1.0) << "  answered request with write(2) at most libmodbus's: "
+            << nanoseconds(ours->ns) << " / " << nanoseconds(peer->ns) << " ns = ratio "
+            << format("%.3f", ratio) << " (Quorvane/libmodbus per request)\n";
+    } else {
+        out << "  not run  answered request with write(2) at most libmodbus's\n";
+    }
+    for (const Row &r : rows) {
+        if (r.entry->path == Path::Reply && r.entry->name == "quorvane/reply/RTV1")
+            out << "           the same request without the write: " << nanoseconds(r.ns) << " ns\n";
+    }
+
+    // Incomplete data.
+    const Row *slowest = nullptr;
+    for (const Row &r : rows)
+        if (r.entry->path == Path::Incomplete && (!slowest || r.ns > slowest->ns))
+            slowest = &r;
+    if (slowest) {
+        out << "  " << verdict(slowest->ns < 5.0) << "  incomplete data under 5 ns per call: "
+            << nanoseconds(slowest->ns) << " ns at most\n";
+    } else {
+        out << "  not run  incomplete data under 5 ns per call\n";
+    }
+
+    // The counter itself: a host that holds on to every reply forces a copy each time.
+    if (const Row *copying = first(Path::CopyingHost)) {
+        const auto m = measured_.find(copying->entry->name);
+        const double least = *std::min_element(m->second.allocations.begin(), m->second.allocations.end());
+        const bool counts = least >= 1.0;
+        trusted = trusted && counts;
+        out << "  " << (counts ? "check  " : "FAILED ") << "  the counter sees the library's allocations: "
+            << allocations(least) << " per reply while the host keeps a copy (at least 1 expected)\n";
+    }
+
+    for (const std::string &f : failures_)
+        out << "  FAILED   " << f << '\n';
+    return trusted && failures_.empty();
+}
+
+} // namespace bench
