@@ -1,0 +1,299 @@
+// The stand-in host and the master tool as separate processes over a real
+// pseudo-terminal: every command answered byte for byte, the silent cases silent for
+// the master's whole timeout, and each register write visible in the host's output.
+
+#include "host_support/child_process.h"
+#include "support/host_library.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+using host::ChildProcess;
+using host::lines;
+using host::Outcome;
+
+namespace {
+
+const std::string kHost = QUORVANE_HOST_PROGRAM;
+const std::string kMaster = QUORVANE_MASTER_PROGRAM;
+// Long enough that a reply the host did send would have arrived.
+const std::string kTimeoutMs = "300";
+
+// A scratch file removed with the test.
+class TempFile {
+public:
+    explicit TempFile(const std::string &text)
+    {
+        char name[] = "/tmp/quorvane-host-test-XXXXXX";
+        const int fd = ::mkstemp(name);
+        path_ = name;
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        ::close(fd);
+        EXPECT_EQ(written, ssize_t(text.size()));
+    }
+    ~TempFile() { ::unlink(path_.c_str()); }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Presets in the unit each reply names; the command line adds raw words and bits.
+const char *const kPresetIni =
+    "[words]\n"
+    "rti1_temperature=-5.7\n"
+    "rts1_temperature=42\n"
+    "[bits]\n"
+    "alarm_1=1\n"
+    "alarm_6=1\n";
+
+// A host on its own pseudo-terminal, ready once it has printed the path.
+class HostProcess {
+public:
+    explicit HostProcess(std::vector<std::string> options)
+    {
+        std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", host::libraryPath()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        process = std::make_unique<ChildProcess>(argv, true);
+        while (auto line = process->readLine()) {
+            if (line->rfind("listening on ", 0) == 0) {
+                path = line->substr(13);
+                break;
+            }
+        }
+    }
+
+    // The host's next exchange line, without its time of day.
+    std::string nextExchange()
+    {
+        static const std::regex stamped("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  (.*)$");
+        const auto line = process->readLine();
+        std::smatch m;
+        if (!line)
+            return process->timedOut() ? "(host printed nothing in time)" : "(host output ended)";
+        return std::regex_match(*line, m, stamped) ? m[1].str() : "(unstamped) " + *line;
+    }
+
+    Outcome master(std::vector<std::string> args)
+    {
+        std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", kTimeoutMs, "-v"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return host::run(argv);
+    }
+
+    std::unique_ptr<ChildProcess> process;
+    std::string path;
+};
+
+struct ExchangeCase {
+    std::vector<std::string> args;  // the master's command
+    std::string frame;              // the request as sent, escaped
+    std::string reply;              // the reply bytes, escaped; empty for silence
+    std::string answer;             // the master's decoded line
+    std::string writes;             // the registers the host saw written
+};
+
+// Word 2 = 253, word 6 = 5, word 4 = 123, alarm bytes 1, 6, 7 and 8 set.
+const ExchangeCase kExchanges[] = {
+    {{"RTV1"}, "RTV1\\r\\n", "+25.3 C$\\r\\n", "RTV1 temperature 25.3 °C", "bit 22 RTV1 handled"},
+    {{"RTI1"}, "RTI1\\r\\n", "-05.7 C$\\r\\n", "RTI1 temperature -5.7 °C", "bit 23 RTI1 handled"},
+    {{"RTS1"}, "RTS1\\r\\n", "+42.0 C$\\r\\n", "RTS1 temperature 42.0 °C", "bit 27 RTS1 handled"},
+    {{"RFV1"}, "RFV1\\r\\n", "00.5 L/min$\\r\\n", "RFV1 flow 0.5 L/min", "bit 24 RFV1 handled (also STR1)"},
+    {{"RPV1"}, "RPV1\\r\\n", "2.3 Bar$\\r\\n", "RPV1 pressure 2.3 Bar", "bit 25 RPV1 handled (also STP1)"},
+    {{"RAM1"}, "RAM1\\r\\n", "AM3808$\\r\\n",
+     "RAM1 alarm code AM3808: bit 1 alarm 1, bit 6 alarm 6, bit 7 alarm 7, bit 8 alarm 8", "bit 28 RAM1 handled"},
+    {{"ERR1"}, "ERR1\\r\\n", "!\\r\\n", "ERR1 status ! (an alarm is set)", "bit 29 ERR1 handled"},
+    {{"STR1"}, "STR1\\r\\n", "$\\r\\n", "STR1 acknowledged",
+     "bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request"},
+    {{"STP1"}, "STP1\\r\\n", "$\\r\\n", "STP1 acknowledged",
+     "bit 21 STP1 handled, bit 25 RPV1 handled (also STP1), bit 41 stop request"},
+    // 12 bytes, digits at 6, 7 and 9; then 11 bytes, digits at 5, 6 and 8.
+    {{"SET1", "-25.0"}, "SET1 -25.0\\r\\n", "$\\r\\n", "SET1 -25.0 acknowledged",
+     "bit 26 SET1 handled, word 20 set value = -25.0"},
+    {{"SET1", "7.5"}, "SET1 07.5\\r\\n", "$\\r\\n", "SET1 7.5 acknowledged",
+     "bit 26 SET1 handled, word 20 set value = 7.5"},
+    // An unknown keyword: a whole frame, no match, no reply, nothing written.
+    {{"--raw", "XYZ1\\r\\n"}, "XYZ1\\r\\n", "", "XYZ1\\r\\n no reply within 300 ms", ""},
+    // Lower case does not match either.
+    {{"--raw", "rtv1\\r\\n"}, "rtv1\\r\\n", "", "rtv1\\r\\n no reply within 300 ms", ""},
+};
+
+// The host's line for an exchange, after its time of day.
+std::string hostLine(const ExchangeCase &c)
+{
+    std::string line = "\"" + c.frame + "\" -> " + (c.reply.empty() ? "no reply" : "\"" + c.reply + "\"");
+    return c.writes.empty() ? line : line + "  " + c.writes;
+}
+
+class HostEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(host.path.empty()) << host.process->stderrText(); }
+
+    // One master run and the host's line for it, checked against `c`.
+    void expectExchange(const ExchangeCase &c)
+    {
+        SCOPED_TRACE(c.frame);
+        const Outcome r = host.master(c.args);
+        std::vector<std::string> expected = {"sent \"" + c.frame + "\""};
+        if (!c.reply.empty())
+            expected.push_back("received \"" + c.reply + "\"");
+        expected.push_back(c.answer);
+        EXPECT_EQ(lines(r.out), expected);
+        EXPECT_EQ(r.status, c.reply.empty() ? 1 : 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(host.nextExchange(), hostLine(c));
+    }
+
+    TempFile ini{kPresetIni};
+    HostProcess host{{"--preset", ini.path(), "--word", "2=253", "--word", "6=5", "--word", "4=123",
+                      "--bit", "7=1", "--bit", "alarm_8=1"}};
+};
+
+TEST_F(HostEndToEnd, EveryCommandAnsweredByteForByte)
+{
+    for (const auto &c : kExchanges)
+        expectExchange(c);
+
+    host.process->signal(SIGTERM);
+    const int status = host.process->finish();
+    EXPECT_EQ(status, 0) << host.process->stderrText();
+    // The run's summary: 13 frames, 11 answered; the set value as last written.
+    const auto summary = lines(host.process->pendingStdout());
+    ASSERT_FALSE(summary.empty());
+    EXPECT_EQ(summary.front(), "stopped after 13 frames (11 answered, 2 silent), 0 dropped buffers");
+    EXPECT_EQ(summary.back(), "written: word 20 set value = 7.5 (2 times)");
+}
+
+// The gate closed at run time silences every command and writes nothing; opened again,
+// the same request is answered.
+TEST_F(HostEndToEnd, ClosedGateIsSilent)
+{
+    host.process->writeStdin("gate closed\n");
+    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0");
+    for (const char *keyword : {"RTV1", "RAM1", "ERR1", "STR1", "STP1"}) {
+        const std::string frame = std::string(keyword) + "\\r\\n";
+        expectExchange({{keyword}, frame, "", std::string(keyword) + " no reply within 300 ms", ""});
+    }
+    expectExchange({{"SET1", "-25.0"}, "SET1 -25.0\\r\\n", "", "SET1 -25.0 no reply within 300 ms", ""});
+
+    host.process->writeStdin("gate open\n");
+    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 1");
+    expectExchange(kExchanges[0]);
+}
+
+// Presets changed while running reach the next reply.
+TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
+{
+    host.process->writeStdin("word rtv1_temperature=-3.5\n");
+    EXPECT_EQ(host.nextExchange(), "set word 2 RTV1 temperature = -3.5");
+    host.process->writeStdin("bit 6=0\n");
+    EXPECT_EQ(host.nextExchange(), "set bit 6 alarm 6 = 0");
+    expectExchange({{"RTV1"}, "RTV1\\r\\n", "-03.5 C$\\r\\n", "RTV1 temperature -3.5 °C", "bit 22 RTV1 handled"});
+    expectExchange({{"RAM1"}, "RAM1\\r\\n", "AM1808$\\r\\n",
+                    "RAM1 alarm code AM1808: bit 1 alarm 1, bit 7 alarm 7, bit 8 alarm 8", "bit 28 RAM1 handled"});
+}
+
+TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
+{
+    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", kTimeoutMs, "--poll", "0", "--cycles", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> cycle;
+    for (int i = 0; i < 7; ++i)
+        cycle.push_back(kExchanges[i].answer);
+    std::vector<std::string> expected = cycle;
+    expected.insert(expected.end(), cycle.begin(), cycle.end());
+    EXPECT_EQ(lines(r.out), expected);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(host.nextExchange(), hostLine(kExchanges[i % 7]));
+}
+
+// Bytes written straight to the terminal side: noise past 64 bytes without a frame
+// end is dropped, and a frame sent in two pieces is gathered and answered.
+TEST_F(HostEndToEnd, GathersPiecesAndDropsNoise)
+{
+    const int fd = ::open(host.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string noise(70, 'x');
+    ASSERT_EQ(::write(fd, noise.data(), noise.size()), ssize_t(noise.size()));
+    EXPECT_EQ(host.nextExchange(), "\"" + noise + "\" dropped: 70 bytes without a frame end");
+
+    ASSERT_EQ(::write(fd, "RTV1\r", 5), 5);
+    ASSERT_EQ(::write(fd, "\n", 1), 1);
+    EXPECT_EQ(host.nextExchange(), "\"RTV1\\r\\n\" -> \"+25.3 C$\\r\\n\"  bit 22 RTV1 handled");
+
+    std::string reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reply.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        char chunk[32];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        reply.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    EXPECT_EQ(reply, "+25.3 C$\r\n");
+}
+
+// Started with --gate closed, the host answers nothing; --hex prints the bytes.
+TEST(HostOptions, GateClosedFromTheStart)
+{
+    HostProcess host({"--gate", "closed", "--word", "2=253", "--hex"});
+    ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
+    const Outcome r = host.master({"RTV1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out).back(), "RTV1 no reply within 300 ms");
+    EXPECT_EQ(host.nextExchange(), "52 54 56 31 0d 0a -> no reply");
+}
+
+// --keep-marks leaves the marks set: a second request changes nothing the host can see.
+TEST(HostOptions, KeepMarks)
+{
+    HostProcess host({"--keep-marks"});
+    ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
+    EXPECT_EQ(host.master({"STR1"}).status, 0);
+    EXPECT_EQ(host.nextExchange(),
+              "\"STR1\\r\\n\" -> \"$\\r\\n\"  bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request");
+    EXPECT_EQ(host.master({"STR1"}).status, 0);
+    EXPECT_EQ(host.nextExchange(), "\"STR1\\r\\n\" -> \"$\\r\\n\"");
+}
+
+// A port another program holds: the second host and the master refuse it, and the
+// first host keeps serving.
+TEST(HostOptions, BusyPortIsRefused)
+{
+    HostProcess owner({});
+    ASSERT_FALSE(owner.path.empty()) << owner.process->stderrText();
+    ChildProcess holder({kHost, "--port", owner.path, "--library", host::libraryPath()});
+    std::optional<std::string> line;
+    while ((line = holder.readLine()) && line->rfind("listening on ", 0) != 0) {
+    }
+    ASSERT_TRUE(line) << holder.stderrText();
+
+    for (const std::string &tool : {kHost, kMaster}) {
+        std::vector<std::string> argv = {tool, "--port", owner.path};
+        if (tool == kMaster)
+            argv.push_back("RTV1");
+        const Outcome r = host::run(argv);
+        EXPECT_EQ(r.status, 2) << tool;
+        EXPECT_EQ(r.out, "") << tool;
+        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(": cannot open " + owner.path + ": busy or not permitted"), std::string::npos) << r.err;
+    }
+
+    holder.signal(SIGINT);
+    EXPECT_EQ(holder.finish(), 0) << holder.stderrText();
+    EXPECT_EQ(lines(holder.pendingStdout()).front(), "stopped after 0 frames (0 answered, 0 silent), 0 dropped buffers");
+}
+
+} // namespace

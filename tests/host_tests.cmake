@@ -1,0 +1,24 @@
+# The stand-in host and the master tool, run as the processes they are.
+# host/ comes later in the tree and builds the tools only against Qt 5 (QtSerialPort).
+if(NOT QUORVANE_QT_MAJOR EQUAL 5)
+    return()
+endif()
+
+# Exports three of the thirteen entry points.
+add_library(host_stub_library MODULE host_stub_library.cpp)
+set_target_properties(host_stub_library PROPERTIES PREFIX "" OUTPUT_NAME StubQuorvane)
+quorvane_tool_target(host_stub_library)
+
+add_executable(host_tools_test
+    host_end_to_end_test.cpp
+    host_command_line_test.cpp
+    host_support/child_process.cpp
+)
+target_link_libraries(host_tools_test PRIVATE quorvane_host_support GTest::gtest_main)
+target_compile_definitions(host_tools_test PRIVATE
+    QUORVANE_HOST_PROGRAM="$<TARGET_FILE:quorvane-host>"
+    QUORVANE_MASTER_PROGRAM="$<TARGET_FILE:quorvane-master>"
+    QUORVANE_STUB_LIBRARY="$<TARGET_FILE:host_stub_library>")
+add_dependencies(host_tools_test quorvane-host quorvane-master host_stub_library)
+quorvane_tool_target(host_tools_test)
+gtest_discover_tests(host_tools_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
