@@ -1,0 +1,81 @@
+// A million mixed requests through the loaded library: every answer exact, and the
+// process's resident memory after them within a small fixed bound of what it was
+// before. Memory, not time, is what this asserts.
+
+#include "fuzz/mixed_traffic.h"
+#include "support/host_library.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+// AddressSanitizer holds freed blocks in quarantine, so resident memory grows under
+// it whatever the library does; the bound is not asserted there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+const int kWarmUpFrames = 100000;
+const int kFrames = 1000000;
+const long kGrowthBound = 1L << 20;  // 1 MiB
+const int kMaxReported = 10;
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = -1;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+TEST(Soak, MillionMixedFramesKeepMemoryFlat)
+{
+    host::Library &lib = host::sharedLibrary();
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    host::Registers regs;
+    traffic::Host hostSide(lib, regs);
+    traffic::Mix mix;
+
+    int faults = 0;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames && faults < kMaxReported; ++i) {
+            const std::string fault = hostSide.send(mix.next());
+            if (!fault.empty()) {
+                ADD_FAILURE() << "request " << hostSide.sent() << ": " << fault;
+                ++faults;
+            }
+        }
+    };
+
+    run(kWarmUpFrames);
+    const long before = residentBytes();
+    run(kFrames);
+    const long after = residentBytes();
+    ASSERT_EQ(faults, 0);
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(hostSide.sent(), std::uint64_t(kWarmUpFrames + kFrames));
+    EXPECT_TRUE(regs.guardsIntact());
+
+    const long growth = after - before;
+    std::printf("resident memory: %ld KiB before, %ld KiB after %d frames (%+ld KiB)\n",
+                before / 1024, after / 1024, kFrames, growth / 1024);
+    if (kAddressSanitizer)
+        std::printf("built with AddressSanitizer: the %ld KiB bound is not asserted\n", kGrowthBound / 1024);
+    else
+        EXPECT_LE(growth, kGrowthBound) << "resident memory grew by " << growth << " bytes";
+}
