@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# `make demo`: the stand-in host on a pseudo-terminal of its own and the master through
+# every command, with no hardware. The script waits only on the host's output lines
+# and on the processes it starts, and stops only the host it started, by its pid.
+#   host/demo.sh [BUILD_DIR]
+set -euo pipefail
+
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+host_program=$build/host/quorvane-host
+master_program=$build/host/quorvane-master
+timeout_ms=300
+
+coproc HOST { exec "$host_program" --pty --stdin --preset "$here/demo.ini" 2>&1; }
+host_pid=$HOST_PID
+exec {from_host}<&"${HOST[0]}" {to_host}>&"${HOST[1]}"
+trap 'kill -TERM "$host_pid" 2>/dev/null || true' EXIT
+
+fail() {
+    echo "demo: $*" >&2
+    exit 1
+}
+
+# The host's next line; 10 seconds is a safety net, the line comes at once.
+next_host_line() {
+    IFS= read -r -t 10 line <&"$from_host" || fail "the host printed nothing in time"
+}
+
+next_host_line
+echo "host: $line"
+next_host_line
+[[ $line == "listening on "* ]] || fail "the host did not start: $line"
+port=${line#listening on }
+echo "host: $line"
+
+# One master run, its output, the host's line for the exchange; `expect` is the exit
+# status it must end with (0 answered, 1 no reply).
+ask() {
+    local expect=$1
+    shift
+    local shown=() arg
+    for arg in "$@"; do
+        [[ $arg =~ [^A-Za-z0-9.=_-] ]] && arg="'$arg'"
+        shown+=("$arg")
+    done
+    echo
+    echo "\$ quorvane-master --port $port ${shown[*]}"
+    local status=0
+    "$master_program" --port "$port" --timeout "$timeout_ms" "$@" | sed 's/^/  /' || status=${PIPESTATUS[0]}
+    next_host_line
+    echo "  host: $line"
+    [ "$status" -eq "$expect" ] || fail "quorvane-master $* ended with $status, not $expect"
+}
+
+# A register change typed into the host's stdin, and its confirmation.
+control() {
+    echo
+    echo "host< $1"
+    echo "$1" >&"$to_host"
+    next_host_line
+    echo "  host: $line"
+}
+
+echo
+echo "== Reading commands"
+for command in RTV1 RTI1 RTS1 RFV1 RPV1 RAM1 ERR1; do
+    ask 0 -v "$command"
+done
+
+echo
+echo "== Control commands"
+ask 0 -v STR1
+ask 0 -v STP1
+ask 0 -v SET1 -25.0
+ask 0 -v SET1 12.5
+
+echo
+echo "== Silence: an unknown keyword, then the gate closed"
+ask 1 -v --raw 'XYZ1\r\n'
+control "gate closed"
+ask 1 -v RTV1
+ask 1 -v STR1
+control "gate open"
+ask 0 RTV1
+
+echo
+echo "== A changed register, then one poll cycle"
+control "word rtv1_temperature=-3.5"
+echo
+echo "\$ quorvane-master --port $port --poll 1 --cycles 1"
+"$master_program" --port "$port" --timeout "$timeout_ms" --poll 1 --cycles 1 | sed 's/^/  /' \
+    || fail "a poll request went unanswered"
+for _ in 1 2 3 4 5 6 7; do
+    next_host_line
+    echo "  host: $line"
+done
+
+echo
+echo "== Stopping the host (SIGTERM): the registers the driver wrote"
+kill -TERM "$host_pid"
+while IFS= read -r -t 10 line <&"$from_host"; do
+    echo "host: $line"
+done
+status=0
+wait "$host_pid" || status=$?
+trap - EXIT
+[ "$status" -eq 0 ] || fail "the host ended with $status"
