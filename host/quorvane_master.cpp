@@ -12,6 +12,7 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -285,6 +286,8 @@ int main(int argc, char **argv)
                 return fail("--poll takes no command: it cycles through the reading commands");
             for (int i = 0; i < kReadingCommands; ++i)
                 requests.push_back(request(kCommands[i].keyword, QString()));
+        } else if (parser.isSet("cycles")) {
+            return fail("--cycles goes with --poll");
         } else if (parser.isSet("raw")) {
             if (!args.isEmpty())
                 return fail("give either a command or --raw TEXT");

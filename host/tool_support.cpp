@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tools {
 
@@ -44,9 +45,9 @@ DriverLibrary::DriverLibrary(const QString &path) : path_(path)
             missing << name;
         return symbol;
     };
-    void *symbols[13];
-    for (int i = 0; i < entryPointNames().size(); ++i)
-        symbols[i] = resolve(entryPointNames()[i]);
+    std::vector<void *> symbols;
+    for (const QString &name : entryPointNames())
+        symbols.push_back(resolve(name));
     if (!missing.isEmpty()) {
         dlclose(handle_);
         handle_ = nullptr;

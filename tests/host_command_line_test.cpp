@@ -99,6 +99,7 @@ const BadLine kBadLines[] = {
     {"set1_not_a_number", false, {"--port", "/dev/null", "SET1", "1e1"}, "SET1 value '1e1' is not a number"},
     {"master_timeout", false, {"--port", "/dev/null", "--timeout", "0", "RTV1"}, "bad --timeout '0': a positive number of milliseconds"},
     {"master_poll_and_command", false, {"--port", "/dev/null", "--poll", "1", "RTV1"}, "--poll takes no command: it cycles through the reading commands"},
+    {"master_cycles_without_poll", false, {"--port", "/dev/null", "--cycles", "2", "RTV1"}, "--cycles goes with --poll"},
     {"master_raw_escape", false, {"--port", "/dev/null", "--raw", "RTV1\\q"}, "'RTV1\\q': unknown escape \\q"},
     {"master_port_missing", false, {"--port", "/nonexistent/ttyUSB0", "RTV1"}, "cannot open /nonexistent/ttyUSB0: No such file or directory"},
 };
