@@ -11,6 +11,10 @@ host_program=$build/host/quorvane-host
 master_program=$build/host/quorvane-master
 timeout_ms=300
 
+for program in "$host_program" "$master_program"; do
+    [ -x "$program" ] || { echo "demo: $program is not built (QUORVANE_BUILD_TOOLS=ON)" >&2; exit 1; }
+done
+
 coproc HOST { exec "$host_program" --pty --stdin --preset "$here/demo.ini" 2>&1; }
 host_pid=$HOST_PID
 exec {from_host}<&"${HOST[0]}" {to_host}>&"${HOST[1]}"
