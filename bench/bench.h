@@ -19,6 +19,8 @@ enum class Path {
     Reply,           // DataCom, then ComCommunication and the reply read in place
     ReplyWithWrite,  // the same, the reply then written to /dev/null
     PeerWithWrite,   // libmodbus's modbus_reply, which writes to /dev/null
+    WriteAlone,      // the write(2) both of the above make, and nothing else
+    Paired,          // ReplyWithWrite and PeerWithWrite in alternating runs
     CopyingHost,     // a host that keeps a copy of every reply: must allocate
     PlainIdiom,      // a fresh record and byte array per reply, appended to a list
 };
@@ -39,6 +41,11 @@ void add(const std::string &name, const std::string &meaning, Path path,
 // Name of the counter every benchmark reports.
 const char kAllocsPerCall[] = "allocs/call";
 
+// Counters of the paired run: nanoseconds per request on each side, and their ratio.
+const char kQuorvaneNs[] = "quorvane_ns";
+const char kModbusNs[] = "libmodbus_ns";
+const char kRatio[] = "ratio";
+
 // Runs the timed loop and reports the heap allocations made inside it, per call.
 template <typename Body>
 void measure(benchmark::State &state, Body &&body)
@@ -54,5 +61,13 @@ void measure(benchmark::State &state, Body &&body)
 // with a reason when it cannot run.
 bool addQuorvanePaths(std::string *error);
 bool addModbusPeer(std::string *error);
+
+// libmodbus answering its one-register read into /dev/null; false when it failed.
+// Valid once addModbusPeer has succeeded.
+bool modbusReplyWithWrite();
+
+// The two answered requests with their writes, timed in alternating runs so that
+// both see the same state of the machine. Needs both sides added.
+void addPairedRun();
 
 } // namespace bench

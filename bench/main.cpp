@@ -51,6 +51,7 @@ int main(int argc, char **argv)
         std::cerr << "quorvane_bench: " << error << '\n';
         return 1;
     }
+    bench::addPairedRun();
 
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -75,6 +75,11 @@ bool repliesAsExpected(std::string *error)
 
 } // namespace
 
+bool modbusReplyWithWrite()
+{
+    return modbus_reply(context, kRequest.data(), int(kRequest.size()), mapping) == int(kReply.size());
+}
+
 bool addModbusPeer(std::string *error)
 {
     static const std::uint8_t kCheck[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -104,7 +109,7 @@ bool addModbusPeer(std::string *error)
         [](benchmark::State &state) {
             long failures = 0;
             measure(state, [&] {
-                if (modbus_reply(context, kRequest.data(), int(kRequest.size()), mapping) != int(kReply.size()))
+                if (!modbusReplyWithWrite())
                     ++failures;
             });
             if (failures)

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -108,7 +109,7 @@ bool answersAsExpected(benchmark::State &state, const Answered &row)
     else if (row.setValue && registers->word(quorvane::kSetValueWord) != *row.setValue)
         fault = "set value " + std::to_string(registers->word(quorvane::kSetValueWord)) + " differs";
     if (!fault.empty())
-        state.SkipWithError((std::string(row.name) + ": " + fault).c_str());
+        state.SkipWithError(fault.c_str());
     return fault.empty();
 }
 
@@ -192,23 +193,61 @@ void addReplies()
     }
 }
 
+// A master polling every command in turn: replies of 3 to 13 bytes share one slot.
+void addInTurn()
+{
+    add("quorvane/reply/all_in_turn", "DataCom + ComCommunication, the 11 requests in turn",
+        Path::Reply, [](benchmark::State &state) {
+            const std::vector<Answered> &rows = answered();
+            for (const Answered &row : rows) {
+                if (!answersAsExpected(state, row))
+                    return;
+            }
+            std::size_t next = 0;
+            measure(state, [&] {
+                const Answered &row = rows[next];
+                next = next + 1 == rows.size() ? 0 : next + 1;
+                benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
+                takeReply(comCommunication());
+            });
+        });
+}
+
 const Answered &rtv1()
 {
     return answered()[4];
+}
+
+// "RTV1" answered and its reply written as a host's port layer would write it.
+bool replyWithWrite()
+{
+    const Answered &row = rtv1();
+    benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
+    const FrameRecord *frame = comCommunication();
+    return ::write(devNull, frame->data.constData(), std::size_t(frame->length)) == frame->length;
 }
 
 void addWithWrite()
 {
     add("quorvane/reply+write/RTV1", "DataCom + ComCommunication + write(2) to /dev/null, RTV1",
         Path::ReplyWithWrite, [](benchmark::State &state) {
-            const Answered &row = rtv1();
-            if (!answersAsExpected(state, row))
+            if (!answersAsExpected(state, rtv1()))
                 return;
             long shortWrites = 0;
             measure(state, [&] {
-                benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
-                const FrameRecord *frame = comCommunication();
-                if (::write(devNull, frame->data.constData(), std::size_t(frame->length)) != frame->length)
+                if (!replyWithWrite())
+                    ++shortWrites;
+            });
+            if (shortWrites)
+                state.SkipWithError("write to /dev/null fell short");
+        });
+    // The part of both sides' figures that is the system's, not the library's.
+    add("system/write/10_bytes", "write(2) of 10 bytes to /dev/null alone", Path::WriteAlone,
+        [](benchmark::State &state) {
+            const QByteArray &bytes = rtv1().reply;
+            long shortWrites = 0;
+            measure(state, [&] {
+                if (::write(devNull, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
                     ++shortWrites;
             });
             if (shortWrites)
@@ -257,6 +296,57 @@ void addPlainIdiom()
 
 } // namespace
 
+void addPairedRun()
+{
+    add("paired/RTV1+write_vs_modbus_reply", "alternating runs: Quorvane RTV1 + write, libmodbus modbus_reply",
+        Path::Paired, [](benchmark::State &state) {
+            if (!answersAsExpected(state, rtv1()))
+                return;
+            // Long enough that reading the clock is lost in it, short enough that the
+            // machine's speed does not drift within a pair of runs.
+            const int kRun = 64;
+            using Clock = std::chrono::steady_clock;
+            Clock::duration ours{}, theirs{};
+            long failures = 0;
+            bool oursFirst = true;
+            auto runOurs = [&] {
+                const Clock::time_point start = Clock::now();
+                for (int i = 0; i < kRun; ++i)
+                    failures += !replyWithWrite();
+                ours += Clock::now() - start;
+            };
+            auto runTheirs = [&] {
+                const Clock::time_point start = Clock::now();
+                for (int i = 0; i < kRun; ++i)
+                    failures += !modbusReplyWithWrite();
+                theirs += Clock::now() - start;
+            };
+            const std::uint64_t before = allocationCount();
+            for (auto _ : state) {
+                if (oursFirst) {
+                    runOurs();
+                    runTheirs();
+                } else {
+                    runTheirs();
+                    runOurs();
+                }
+                oursFirst = !oursFirst;
+            }
+            const double made = double(allocationCount() - before);
+            if (failures) {
+                state.SkipWithError("a reply or its write failed");
+                return;
+            }
+            const double requests = double(state.iterations()) * kRun;
+            const double oursNs = std::chrono::duration<double, std::nano>(ours).count() / requests;
+            const double theirsNs = std::chrono::duration<double, std::nano>(theirs).count() / requests;
+            state.counters[kQuorvaneNs] = oursNs;
+            state.counters[kModbusNs] = theirsNs;
+            state.counters[kRatio] = oursNs / theirsNs;
+            state.counters[kAllocsPerCall] = made / (2 * requests);
+        });
+}
+
 bool addQuorvanePaths(std::string *error)
 {
     static host::Library lib;
@@ -282,6 +372,7 @@ bool addQuorvanePaths(std::string *error)
     addIncomplete();
     addSilent();
     addReplies();
+    addInTurn();
     addWithWrite();
     addCopyingHost();
     addPlainIdiom();

@@ -72,13 +72,15 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs)
     std::vector<Run> shown;
     for (const Run &run : runs) {
         if (run.error_occurred) {
-            failures_.push_back(run.benchmark_name() + ": " + run.error_message);
+            const std::string failure = run.benchmark_name() + ": " + run.error_message;
+            if (std::find(failures_.begin(), failures_.end(), failure) == failures_.end())
+                failures_.push_back(failure);
             shown.push_back(run);
         } else if (run.run_type == Run::RT_Iteration) {
             Measured &m = measured_[run.run_name.function_name];
             m.nanoseconds.push_back(run.GetAdjustedCPUTime());
-            const auto counter = run.counters.find(kAllocsPerCall);
-            m.allocations.push_back(counter == run.counters.end() ? -1 : double(counter->second));
+            for (const auto &counter : run.counters)
+                m.counters[counter.first].push_back(double(counter.second));
             if (run.repetitions <= 1)
                 shown.push_back(run);
         } else if (run.aggregate_name == "median") {
@@ -96,13 +98,26 @@ bool SummaryReporter::printSummary(std::ostream &out) const
         double ns;      // median over the repetitions
         double allocs;  // largest over the repetitions
     };
+    auto counter = [&](const Entry &e, const char *name) -> std::vector<double> {
+        const auto m = measured_.find(e.name);
+        if (m == measured_.end())
+            return {};
+        const auto c = m->second.counters.find(name);
+        return c == m->second.counters.end() ? std::vector<double>() : c->second;
+    };
     std::vector<Row> rows;
+    const Entry *paired = nullptr;
     for (const Entry &e : entries()) {
         const auto m = measured_.find(e.name);
         if (m == measured_.end() || m->second.nanoseconds.empty())
             continue;
+        if (e.path == Path::Paired) {
+            paired = &e;
+            continue;
+        }
+        const std::vector<double> allocs = counter(e, kAllocsPerCall);
         rows.push_back({&e, median(m->second.nanoseconds),
-                        *std::max_element(m->second.allocations.begin(), m->second.allocations.end())});
+                        allocs.empty() ? -1 : *std::max_element(allocs.begin(), allocs.end())});
     }
     auto first = [&](Path p) -> const Row * {
         for (const Row &r : rows)
@@ -111,10 +126,10 @@ bool SummaryReporter::printSummary(std::ostream &out) const
         return nullptr;
     };
 
-    std::size_t width = 0;
+    std::size_t width = 4;
     for (const Row &r : rows)
         width = std::max(width, r.entry->meaning.size());
-    const std::string pad(width > 4 ? width - 4 : 0, ' ');
+    const std::string pad(width - 4, ' ');
     out << "\nPer call: CPU time, median of the repetitions; heap allocations, the most in any repetition.\n\n"
         << "Path" << pad << "     ns/call  allocs/call\n"
         << std::string(width, '-') << "  ----------  -----------\n";
@@ -149,17 +164,24 @@ bool SummaryReporter::printSummary(std::ostream &out) const
             << '\n';
     }
 
-    // The answered request with its write against libmodbus's.
-    const Row *ours = first(Path::ReplyWithWrite);
-    const Row *peer = first(Path::PeerWithWrite);
-    if (ours && peer) {
-        const double ratio = ours->ns / peer->ns;
-        out << "  " << verdict(ratio <= 1.0) << "  answered request with write(2) at most libmodbus's: "
-            << nanoseconds(ours->ns) << " / " << nanoseconds(peer->ns) << " ns = ratio "
-            << format("%.3f", ratio) << " (Quorvane/libmodbus per request)\n";
+    // The answered request with its write against libmodbus's, judged on the runs
+    // that alternate between the two: separate benchmarks run seconds apart, and a
+    // shared machine's speed drifts by more than the difference between them.
+    const std::vector<double> ratios = paired ? counter(*paired, kRatio) : std::vector<double>();
+    if (!ratios.empty()) {
+        const double ratio = median(ratios);
+        out << "  " << verdict(ratio <= 1.0) << "  answered request with write(2) at most libmodbus's: ratio "
+            << format("%.3f", ratio) << " (Quorvane/libmodbus per request)\n"
+            << "           alternating runs of 64: Quorvane " << nanoseconds(median(counter(*paired, kQuorvaneNs)))
+            << " ns, libmodbus " << nanoseconds(median(counter(*paired, kModbusNs))) << " ns per request\n";
     } else {
         out << "  not run  answered request with write(2) at most libmodbus's\n";
     }
+    const Row *ours = first(Path::ReplyWithWrite);
+    const Row *peer = first(Path::PeerWithWrite);
+    if (ours && peer)
+        out << "           separate rows: " << nanoseconds(ours->ns) << " / " << nanoseconds(peer->ns)
+            << " ns = " << format("%.3f", ours->ns / peer->ns) << '\n';
     for (const Row &r : rows) {
         if (r.entry->path == Path::Reply && r.entry->name == "quorvane/reply/RTV1")
             out << "           the same request without the write: " << nanoseconds(r.ns) << " ns\n";
@@ -179,8 +201,8 @@ bool SummaryReporter::printSummary(std::ostream &out) const
 
     // The counter itself: a host that holds on to every reply forces a copy each time.
     if (const Row *copying = first(Path::CopyingHost)) {
-        const auto m = measured_.find(copying->entry->name);
-        const double least = *std::min_element(m->second.allocations.begin(), m->second.allocations.end());
+        const std::vector<double> allocs = counter(*copying->entry, kAllocsPerCall);
+        const double least = *std::min_element(allocs.begin(), allocs.end());
         const bool counts = least >= 1.0;
         trusted = trusted && counts;
         out << "  " << (counts ? "check  " : "FAILED ") << "  the counter sees the library's allocations: "

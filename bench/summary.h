@@ -25,7 +25,7 @@ public:
 private:
     struct Measured {
         std::vector<double> nanoseconds;  // CPU time per call, one per repetition
-        std::vector<double> allocations;  // per call, one per repetition
+        std::map<std::string, std::vector<double>> counters;  // one value per repetition
     };
     std::map<std::string, Measured> measured_;
     std::vector<std::string> failures_;
