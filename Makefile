@@ -26,12 +26,6 @@ clean:
 
 # Each area brings its own targets.
 include cmake/targets.mk
--include host/host.mk
+include host/host.mk
 -include fuzz/fuzz.mk
 -include bench/bench.mk
-
-# Until the stand-in host brings its own demo: the library over a list of requests.
-ifndef QUORVANE_DEMO_DEFINED
-demo: build
-	$(BUILD)/host/quorvane-demo
-endif

@@ -1,5 +1,4 @@
-# The stand-in host's targets. `make demo` replaces the Makefile's fallback demo.
-QUORVANE_DEMO_DEFINED := 1
+# The stand-in host's targets.
 
 .PHONY: demo
 
