@@ -26,10 +26,13 @@ fuzz: fuzz-build
 	    -dict=fuzz/quorvane.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ $(FUZZ_FLAGS) \
 	    $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
-# Any sanitizer report ends the test that raised it, and fails it.
+# Any sanitizer report ends the test that raised it, and fails it. GCC's
+# maybe-uninitialized warning misfires on libstdc++'s <regex> under ASan; it alone is
+# off in this build.
 test-asan:
 	@bash cmake/deps.sh base tools
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON $(ASAN_CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
+	    -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized $(ASAN_CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -153,6 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::uint16_t &w : presetWords)
         w = in.word();
 
+    // Every input starts from an empty queue, so that a crashing input replays alone;
+    // the empty call that empties it must leave nothing to send.
+    const QByteArray empty;
+    api.DataCom(&empty, 0);
+    if (api.ComCommunication() != nullptr)
+        violation("a reply still queued after a call with no bytes", -1);
+
     // A reply the host keeps across the next call, and what it held when taken.
     QByteArray heldReply;
     std::string heldBytes;
