@@ -1,6 +1,6 @@
 // quorvane_bench: the cost of each request path of the loaded Quorvane.so, and of
 // libmodbus answering a register read, in one run. Google Benchmark's flags apply;
-// by default each benchmark runs five times, interleaved, and the median is reported.
+// by default each benchmark runs ten times, interleaved, and the median is reported.
 
 #include "allocation_counter.h"
 #include "bench.h"
@@ -31,9 +31,9 @@ bool counterSeesQt()
 int main(int argc, char **argv)
 {
     // Defaults first: the same flags given on the command line come later and win.
-    static char repetitions[] = "--benchmark_repetitions=5";
+    static char repetitions[] = "--benchmark_repetitions=10";
     static char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    static char minTime[] = "--benchmark_min_time=0.2";
+    static char minTime[] = "--benchmark_min_time=0.1";
     std::vector<char *> args = {argv[0], repetitions, interleaved, minTime};
     args.insert(args.end(), argv + 1, argv + argc);
     int count = int(args.size());

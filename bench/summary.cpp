@@ -172,16 +172,11 @@ bool SummaryReporter::printSummary(std::ostream &out) const
         const double ratio = median(ratios);
         out << "  " << verdict(ratio <= 1.0) << "  answered request with write(2) at most libmodbus's: ratio "
             << format("%.3f", ratio) << " (Quorvane/libmodbus per request)\n"
-            << "           alternating runs of 64: Quorvane " << nanoseconds(median(counter(*paired, kQuorvaneNs)))
+            << "           alternating runs of 64, wall clock: Quorvane " << nanoseconds(median(counter(*paired, kQuorvaneNs)))
             << " ns, libmodbus " << nanoseconds(median(counter(*paired, kModbusNs))) << " ns per request\n";
     } else {
         out << "  not run  answered request with write(2) at most libmodbus's\n";
     }
-    const Row *ours = first(Path::ReplyWithWrite);
-    const Row *peer = first(Path::PeerWithWrite);
-    if (ours && peer)
-        out << "           separate rows: " << nanoseconds(ours->ns) << " / " << nanoseconds(peer->ns)
-            << " ns = " << format("%.3f", ours->ns / peer->ns) << '\n';
     for (const Row &r : rows) {
         if (r.entry->path == Path::Reply && r.entry->name == "quorvane/reply/RTV1")
             out << "           the same request without the write: " << nanoseconds(r.ns) << " ns\n";
