@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -213,9 +214,12 @@ void addInTurn()
         });
 }
 
+// The request the libmodbus comparison answers: one value read from one register.
 const Answered &rtv1()
 {
-    return answered()[4];
+    static const Answered &row = *std::find_if(answered().begin(), answered().end(),
+                                               [](const Answered &a) { return a.request == "RTV1\r\n"; });
+    return row;
 }
 
 // "RTV1" answered and its reply written as a host's port layer would write it.
