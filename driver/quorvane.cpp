@@ -9,19 +9,9 @@ Quorvane::Quorvane()
     sendQueue.clear();
 }
 
-ResultRecord *Quorvane::dataCom(const QByteArray *received, int count,
-                                const quorvane::RegisterAreas &registers)
+ResultRecord *Quorvane::completeFrame(const char *bytes, int size,
+                                      const quorvane::RegisterAreas &registers)
 {
-    const char *bytes = received ? received->constData() : 0;
-    const int size = received ? received->size() : 0;
-
-    // The queue never holds a reply older than the latest call.
-    sendQueue.clear();
-    if (!quorvane::isFrameComplete(bytes, size, count)) {
-        result.frameDone = 0;
-        return &result;
-    }
-
     quorvane::Reply reply;
     quorvane::handleFrame(bytes, size, registers, &reply);
     if (reply.length > 0)
@@ -32,22 +22,8 @@ ResultRecord *Quorvane::dataCom(const QByteArray *received, int count,
 
 namespace quorvane {
 
-namespace {
-
 // Built at load, destroyed at unload. The links are zero before any constructor runs.
 Quorvane instance;
 HostLinks links;
-
-} // namespace
-
-Quorvane &driver()
-{
-    return instance;
-}
-
-HostLinks &hostLinks()
-{
-    return links;
-}
 
 } // namespace quorvane

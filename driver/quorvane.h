@@ -2,6 +2,7 @@
 #define QUORVANE_DRIVER_H
 
 #include "reply_queue.h"
+#include "../protocol/frame.h"
 #include "../interface/export.h"
 #include "../interface/host_records.h"
 #include "../interface/register_map.h"
@@ -13,10 +14,27 @@ class Quorvane {
 public:
     QUORVANE_EXPORT Quorvane();
 
-    // Frame handling behind DataCom.
+    // Frame handling behind DataCom. The completion test is inline and leaves
+    // before any frame is set up: a host polls with partial data far more often
+    // than it delivers a whole frame.
     ResultRecord *dataCom(const QByteArray *received, int count,
-                          const quorvane::RegisterAreas &registers);
+                          const quorvane::RegisterAreas &registers)
+    {
+        const char *bytes = received ? received->constData() : 0;
+        const int size = received ? received->size() : 0;
+
+        // The queue never holds a reply older than the latest call.
+        sendQueue.clear();
+        if (!quorvane::isFrameComplete(bytes, size, count)) {
+            result.frameDone = 0;
+            return &result;
+        }
+        return completeFrame(bytes, size, registers);
+    }
     FrameRecord *comCommunication() { return sendQueue.first(); }
+
+    // A whole frame: decoded, applied and answered.
+    ResultRecord *completeFrame(const char *bytes, int size, const quorvane::RegisterAreas &registers);
 
     ComInfo *comInfo;                       // the host's, not owned
     QList<ResultRecord> reservedLists[3];   // part of the host's common layout, never filled
@@ -34,9 +52,20 @@ struct HostLinks {
     qint32 localCount;      // stored, never read
 };
 
-// The library's one driver object and the values beside it.
-Quorvane &driver();
-HostLinks &hostLinks();
+// The library's one driver object and the values beside it, defined in
+// quorvane.cpp and reached by the entry points without a call.
+extern Quorvane instance;
+extern HostLinks links;
+
+inline Quorvane &driver()
+{
+    return instance;
+}
+
+inline HostLinks &hostLinks()
+{
+    return links;
+}
 
 } // namespace quorvane
 
