@@ -11,18 +11,7 @@
 #include <cstring>
 
 using host::Library;
-
-namespace {
-
-bool stillLoaded(const std::string &path)
-{
-    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (h)
-        dlclose(h);
-    return h != nullptr;
-}
-
-} // namespace
+using host::stillLoaded;
 
 TEST(Lifecycle, FreshLibraryBeforeSetUp)
 {

@@ -15,15 +15,9 @@ namespace {
 
 const int kCycles = 1000;
 
-bool stillLoaded(const std::string &path)
-{
-    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (h)
-        dlclose(h);
-    return h != nullptr;
-}
-
 } // namespace
+
+using host::stillLoaded;
 
 TEST(LoadUnload, ThousandCyclesWithAReplyQueued)
 {

@@ -69,6 +69,14 @@ void Library::close()
     api = EntryPoints();
 }
 
+bool stillLoaded(const std::string &path)
+{
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
 Library &sharedLibrary()
 {
     static Library lib;

@@ -70,6 +70,9 @@ private:
     std::vector<std::string> missing_;
 };
 
+// True while the library at `path` is mapped into this process.
+bool stillLoaded(const std::string &path);
+
 // The library loaded once per test process and kept.
 Library &sharedLibrary();
 
