@@ -14,9 +14,8 @@ class Quorvane {
 public:
     QUORVANE_EXPORT Quorvane();
 
-    // Frame handling behind DataCom. The completion test is inline and leaves
-    // before any frame is set up: a host polls with partial data far more often
-    // than it delivers a whole frame.
+    // Frame handling behind DataCom. The completion test is inline so that partial
+    // data, which a host passes far more often than whole frames, costs no call.
     ResultRecord *dataCom(const QByteArray *received, int count,
                           const quorvane::RegisterAreas &registers)
     {
@@ -33,9 +32,11 @@ public:
     }
     FrameRecord *comCommunication() { return sendQueue.first(); }
 
+private:
     // A whole frame: decoded, applied and answered.
     ResultRecord *completeFrame(const char *bytes, int size, const quorvane::RegisterAreas &registers);
 
+public:
     ComInfo *comInfo;                       // the host's, not owned
     QList<ResultRecord> reservedLists[3];   // part of the host's common layout, never filled
     quorvane::ReplyQueue sendQueue;         // at most one reply: the latest DataCom's

@@ -121,7 +121,7 @@ int handleFrame(const char *frame, int size, const RegisterAreas &registers, Rep
     if (!registers.bits || !registers.words || registers.bits[kGateBit] != 1)
         return 1;
 
-    // Marks, then register work, then the reply: the order the host's logic expects.
+    // In the protocol's order: marks, register work, then the reply.
     for (int i = 0; i < kMaxMarks && command->marks[i] != kNone; ++i)
         registers.bits[command->marks[i]] = 1;
     if (command->work)
