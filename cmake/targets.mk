@@ -6,11 +6,12 @@ LIBRARY_SOURCES := $(wildcard interface/*.cpp driver/*.cpp protocol/*.cpp)
 
 .PHONY: test32 check-pedantic check-qt4-option
 
-# The library and the whole test suite for i386 (pointers and Qt handles 4 bytes).
+# The library, the tools and the whole test suite for i386 (pointers and Qt handles
+# 4 bytes, as in the host).
 test32:
 	@bash cmake/deps.sh base i386
 	cmake -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=$(CONFIG) \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DQUORVANE_BUILD_TOOLS=OFF
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD32) -j $(JOBS)
 	ctest --test-dir $(BUILD32) --output-on-failure -j $(JOBS)
 
