@@ -4,7 +4,7 @@
 BUILD32 ?= build-i386
 LIBRARY_SOURCES := $(wildcard interface/*.cpp driver/*.cpp protocol/*.cpp)
 
-.PHONY: test32 check-pedantic check-qt4-option
+.PHONY: test32 check-pedantic check-qt4-option check-windows-exports
 
 # The library, the tools and the whole test suite for i386 (pointers and Qt handles
 # 4 bytes, as in the host).
@@ -39,3 +39,24 @@ check-qt4-option:
 	else \
 	    cat build-qt4-check.log; echo "check-qt4-option: Qt 4 was not requested"; rm -rf build-qt4-check*; exit 1; \
 	fi
+
+# The export macro on 32-bit Windows: a probe DLL built with MinGW must export exactly
+# the thirteen names, undecorated (C linkage, cdecl), and the constructor. Qt 4 for
+# Windows is not to be had here, so the library itself cannot be built this way.
+WIN32_CXX ?= i686-w64-mingw32-g++-win32
+WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
+check-windows-exports:
+	@bash cmake/deps.sh windows
+	@mkdir -p build-windows-check
+	$(WIN32_CXX) -std=c++11 -pedantic-errors -Wall -Wextra -Werror -shared -I. \
+	    -o build-windows-check/probe.dll tests/windows_exports_probe.cpp
+	@$(WIN32_OBJDUMP) -p build-windows-check/probe.dll | \
+	    sed -n '/Ordinal\/Name Pointer/,/^$$/s/^[[:space:]]*\[ *[0-9]*\] //p' | \
+	    sort > build-windows-check/exports.txt
+	@printf '%s\n' SetComInfo FlashLocalRegister RegistCallBackFuncIntf DataCom ComCommunication \
+	    GetRegisterData SetRegisterData ReCreatReadVarList AddListReadVar AddListWriteVar \
+	    AddListOnceReadVar PLCAddressChangeIntef QueryFinishFlag _ZN8QuorvaneC1Ev _ZN8QuorvaneC2Ev | \
+	    sort > build-windows-check/expected.txt
+	@if diff -u build-windows-check/expected.txt build-windows-check/exports.txt; then \
+	    echo "check-windows-exports: the DLL exports exactly the entry points and the constructor"; \
+	else echo "check-windows-exports: export table differs (above)"; exit 1; fi
