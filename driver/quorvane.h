@@ -43,6 +43,10 @@ public:
     ResultRecord result;                    // what DataCom returns
 };
 
+// The host may build a Quorvane of its own from its declaration of the class: the
+// exported constructor must fill exactly that much.
+static_assert(sizeof(Quorvane) == quorvane::layout::at(80, 112), "Quorvane size");
+
 namespace quorvane {
 
 // Values handed over by the host and kept beside the driver object.

@@ -15,23 +15,30 @@ void resetIfSet(T &value)
 
 } // namespace
 
+void ReplyQueue::release()
+{
+    // Whatever the host wrote into the record, or still shares of its bytes, goes as
+    // it would with the record itself. Unshared bytes stay allocated for the next reply.
+    FrameRecord &record = records_.first();
+    std::memset(record.hostFields8, 0, sizeof record.hostFields8);
+    std::memset(record.hostFields52, 0, sizeof record.hostFields52);
+    std::memset(record.hostFields80, 0, sizeof record.hostFields80);
+    resetIfSet(record.hostText1);
+    resetIfSet(record.hostText2);
+    resetIfSet(record.hostBytes);
+    if (!record.data.isDetached())
+        record.data = QByteArray();
+    record.length = 0;
+}
+
 void ReplyQueue::put(const char *bytes, int length)
 {
-    // The host may have written to the record it read; a reply must still look
-    // like a freshly built one.
-    std::memset(frame_.hostFields8, 0, sizeof frame_.hostFields8);
-    std::memset(frame_.hostFields52, 0, sizeof frame_.hostFields52);
-    std::memset(frame_.hostFields80, 0, sizeof frame_.hostFields80);
-    resetIfSet(frame_.hostText1);
-    resetIfSet(frame_.hostText2);
-    resetIfSet(frame_.hostBytes);
-
-    // resize() detaches when the host still shares the previous bytes and otherwise
-    // reuses the buffer.
-    frame_.data.resize(length);
-    std::memcpy(frame_.data.data(), bytes, length);
-    frame_.length = length;
-    held_ = true;
+    if (records_.isEmpty())
+        records_.append(FrameRecord());  // plain fields zero, Qt members null
+    FrameRecord &record = records_.first();
+    record.data.resize(length);
+    std::memcpy(record.data.data(), bytes, length);
+    record.length = length;
 }
 
 } // namespace quorvane

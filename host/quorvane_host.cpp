@@ -55,14 +55,14 @@ int parseInteger(const QString &text, int low, int high, const QString &what)
 // One preset "N=V" or "name=V" in `area`. A numeric index takes the raw register value;
 // a register name takes the value in the unit its reply names (tenths are stored).
 // Returns the register's label and its new value as text.
-QString setPreset(Registers &regs, RegisterArea area, const QString &spec)
+QString setPreset(Registers &regs, RegisterArea area, const QString &preset)
 {
     const QString kind = area == BitArea ? "bit" : "word";
-    const int eq = spec.indexOf('=');
+    const int eq = preset.indexOf('=');
     if (eq <= 0)
-        throw Fault{QString("%1 preset '%2' is not N=VALUE or NAME=VALUE").arg(kind, spec)};
-    const QString key = spec.left(eq).trimmed();
-    const QString valueText = spec.mid(eq + 1).trimmed();
+        throw Fault{QString("%1 preset '%2' is not N=VALUE or NAME=VALUE").arg(kind, preset)};
+    const QString key = preset.left(eq).trimmed();
+    const QString valueText = preset.mid(eq + 1).trimmed();
 
     int index = -1;
     bool inUnit = false;
@@ -515,18 +515,18 @@ int main(int argc, char **argv)
         regs.bits[kGateBit] = 1;
         if (parser.isSet("preset"))
             loadPresetFile(regs, parser.value("preset"));
-        for (const QString &spec : parser.values("word")) {
+        for (const QString &preset : parser.values("word")) {
             try {
-                setPreset(regs, WordArea, spec);
+                setPreset(regs, WordArea, preset);
             } catch (const Fault &fault) {
-                throw Fault{QString("--word %1: %2").arg(spec, fault.message)};
+                throw Fault{QString("--word %1: %2").arg(preset, fault.message)};
             }
         }
-        for (const QString &spec : parser.values("bit")) {
+        for (const QString &preset : parser.values("bit")) {
             try {
-                setPreset(regs, BitArea, spec);
+                setPreset(regs, BitArea, preset);
             } catch (const Fault &fault) {
-                throw Fault{QString("--bit %1: %2").arg(spec, fault.message)};
+                throw Fault{QString("--bit %1: %2").arg(preset, fault.message)};
             }
         }
         if (parser.isSet("gate")) {

@@ -61,9 +61,19 @@ TEST(Lifecycle, UnloadLeavesHostCopiesIntact)
     EXPECT_EQ(again.api.ComCommunication(), nullptr);
 }
 
-// An object built through the exported constructor is the host's own; the entry
-// points keep acting on the library's.
-TEST(Lifecycle, ExportedConstructorBuildsAnIndependentObject)
+// The host's own declaration of the driver class: what it allocates and destroys when
+// it builds an object through the exported constructor.
+struct HostDeclaredQuorvane {
+    ComInfo *comInfo;
+    QList<ResultRecord> reservedLists[3];
+    QList<FrameRecord> sendQueue;
+    ResultRecord result;
+};
+
+// An object built through the exported constructor is the host's own: it fills exactly
+// the host's declaration, with members the host can destroy, and the entry points keep
+// acting on the library's object.
+TEST(Lifecycle, ExportedConstructorBuildsAHostSizedIndependentObject)
 {
     Library lib;
     ASSERT_TRUE(lib.loaded());
@@ -79,11 +89,25 @@ TEST(Lifecycle, ExportedConstructorBuildsAnIndependentObject)
     void *queued = lib.api.ComCommunication();
     ASSERT_NE(queued, nullptr);
 
-    // Storage for the host's object: larger than the driver object can be.
-    alignas(16) unsigned char storage[4096];
+    constexpr std::size_t kHostSize = sizeof(void *) == 4 ? 80 : 112;
+    static_assert(sizeof(HostDeclaredQuorvane) == kHostSize, "the host's declaration");
+    constexpr std::size_t kGuard = 64;
+    alignas(16) unsigned char storage[kGuard + kHostSize + kGuard];
     std::memset(storage, 0xCC, sizeof storage);
-    construct(storage);
+    construct(storage + kGuard);
+
+    for (std::size_t i = 0; i < kGuard; ++i) {
+        ASSERT_EQ(storage[i], 0xCC) << "wrote before the object at " << i;
+        ASSERT_EQ(storage[kGuard + kHostSize + i], 0xCC) << "wrote past the host's object at " << i;
+    }
+    auto *object = reinterpret_cast<HostDeclaredQuorvane *>(storage + kGuard);
+    EXPECT_EQ(object->comInfo, nullptr);
+    EXPECT_TRUE(object->sendQueue.isEmpty());
+    for (const auto &list : object->reservedLists)
+        EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(object->result.frameDone, 0);
+    object->~HostDeclaredQuorvane();  // as the host's own destructor would
+
     EXPECT_EQ(lib.api.ComCommunication(), queued);
     EXPECT_EQ(static_cast<FrameRecord *>(queued)->data, QByteArray("$\r\n"));
-    // Its Qt members now hold references to Qt's shared nulls, which need no release.
 }

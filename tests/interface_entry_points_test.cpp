@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, GetRegisterDataTest, ::testing::Values(
     RegisterDataCase{"LowestThatFits", "abc", -(1 << 30), 0},
     // Doubled sizes that a 32-bit signed size cannot hold leave the array empty.
     RegisterDataCase{"TwoToThirty", "abc", 1 << 30, 0},
+    // Fits 32 bits, but no QByteArray can hold it: the allocation failure stays inside.
+    RegisterDataCase{"JustBelowTwoToThirty", "abc", (1 << 30) - 1, 0},
     RegisterDataCase{"Largest", "abc", INT_MAX, 0},
     RegisterDataCase{"BelowLowest", "abc", -(1 << 30) - 1, 0},
     RegisterDataCase{"MostNegative", "abc", INT_MIN, 0}),

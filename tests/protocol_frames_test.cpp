@@ -121,6 +121,17 @@ TEST_F(DriverTest, HostCopyOfReplySurvivesLaterReplies)
     EXPECT_EQ(kept, kAck);
 }
 
+// Emptying the queue lets go of the reply: the host's copy is then its own alone.
+TEST_F(DriverTest, EmptiedQueueReleasesTheHostsCopy)
+{
+    send("STR1\r\n");
+    QByteArray kept = static_cast<FrameRecord *>(lib.api.ComCommunication())->data;
+    EXPECT_FALSE(kept.isDetached());
+    send("ST");
+    EXPECT_TRUE(kept.isDetached());
+    EXPECT_EQ(kept, kAck);
+}
+
 // The control commands and what stops them.
 struct ControlCase {
     const char *name;

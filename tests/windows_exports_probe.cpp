@@ -1,7 +1,8 @@
 // Built by `make check-windows-exports` with a 32-bit MinGW compiler into a DLL whose
 // export table must hold the thirteen entry points under undecorated names and the
 // constructor of class Quorvane, and nothing else. It exercises the export macro the
-// library uses on Windows; the bodies are not the library's.
+// library uses on Windows (interface/export.h) with stand-in signatures and bodies:
+// the library's own sources need Qt 4 for Windows, which cannot be installed here.
 
 #include "interface/export.h"
 
