@@ -26,7 +26,9 @@ fuzz: fuzz-build
 	    -dict=fuzz/quorvane.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ $(FUZZ_FLAGS) \
 	    $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
-# Any sanitizer report ends the test that raised it, and fails it. GCC's
+# Any sanitizer report ends the test that raised it, and fails it. An allocation too
+# large to be had returns null, as malloc does outside the sanitizer, so that the
+# library's handling of a failed allocation is what gets tested. GCC's
 # maybe-uninitialized warning misfires on libstdc++'s <regex> under ASan; it alone is
 # off in this build.
 test-asan:
@@ -34,7 +36,7 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON \
 	    -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized $(ASAN_CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1 \
+	ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:allocator_may_return_null=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
