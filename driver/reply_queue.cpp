@@ -19,7 +19,7 @@ void ReplyQueue::release()
 {
     // Whatever the host wrote into the record, or still shares of its bytes, goes as
     // it would with the record itself. Unshared bytes stay allocated for the next reply.
-    FrameRecord &record = records_.first();
+    FrameRecord &record = *queued_;
     std::memset(record.hostFields8, 0, sizeof record.hostFields8);
     std::memset(record.hostFields52, 0, sizeof record.hostFields52);
     std::memset(record.hostFields80, 0, sizeof record.hostFields80);
@@ -28,7 +28,7 @@ void ReplyQueue::release()
     resetIfSet(record.hostBytes);
     if (!record.data.isDetached())
         record.data = QByteArray();
-    record.length = 0;
+    queued_ = 0;
 }
 
 void ReplyQueue::put(const char *bytes, int length)
@@ -39,6 +39,7 @@ void ReplyQueue::put(const char *bytes, int length)
     record.data.resize(length);
     std::memcpy(record.data.data(), bytes, length);
     record.length = length;
+    queued_ = &record;
 }
 
 } // namespace quorvane

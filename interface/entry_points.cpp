@@ -2,17 +2,14 @@
 
 #include "quorvane_api.h"
 
-#include "../driver/quorvane.h"
+#include "../driver/driver.h"
 
 #include <climits>
 #include <new>
 
-using quorvane::driver;
-using quorvane::hostLinks;
-
 void SetComInfo(ComInfo *info)
 {
-    driver().comInfo = info;
+    quorvane::instance.comInfo = info;
     info->fieldAt52 = 1;
     info->fieldAt40 = 0;
     info->fieldAt68 = 1;
@@ -20,7 +17,7 @@ void SetComInfo(ComInfo *info)
 
 void FlashLocalRegister(quint8 *bits, quint16 *words, qint32 count)
 {
-    quorvane::HostLinks &links = hostLinks();
+    quorvane::HostLinks &links = quorvane::links;
     links.registers.bits = bits;
     links.registers.words = words;
     links.localCount = count;
@@ -28,18 +25,18 @@ void FlashLocalRegister(quint8 *bits, quint16 *words, qint32 count)
 
 void RegistCallBackFuncIntf(void *callback, void *context)
 {
-    hostLinks().callback = callback;
-    hostLinks().callbackContext = context;
+    quorvane::links.callback = callback;
+    quorvane::links.callbackContext = context;
 }
 
 ResultRecord *DataCom(const QByteArray *received, qint32 count)
 {
-    return driver().dataCom(received, count, hostLinks().registers);
+    return quorvane::dataCom(received, count);
 }
 
 FrameRecord *ComCommunication()
 {
-    return driver().comCommunication();
+    return quorvane::comCommunication();
 }
 
 qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 count)

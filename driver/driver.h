@@ -1,0 +1,54 @@
+#ifndef QUORVANE_DRIVER_H
+#define QUORVANE_DRIVER_H
+
+// The library's one driver object, the values kept beside it, and what DataCom and
+// ComCommunication do with them.
+
+#include "quorvane.h"
+#include "reply_queue.h"
+#include "../interface/register_map.h"
+#include "../protocol/frame.h"
+
+namespace quorvane {
+
+// Values handed over by the host and kept beside the driver object.
+struct HostLinks {
+    void *callback;         // stored, never called
+    void *callbackContext;
+    RegisterAreas registers;
+    qint32 localCount;      // stored, never read
+};
+
+// Built at load, destroyed at unload (driver.cpp).
+extern Quorvane instance;
+extern HostLinks links;
+extern ReplyQueue replies;  // instance.sendQueue
+
+// A whole frame: the queue emptied, then the frame decoded, applied and answered.
+ResultRecord *completeFrame(const char *bytes, int size);
+
+// Frame handling behind DataCom. The completion test is inline so that partial data,
+// which a host passes far more often than whole frames, costs no call.
+inline ResultRecord *dataCom(const QByteArray *received, int count)
+{
+    const char *bytes = received ? received->constData() : 0;
+    const int size = received ? received->size() : 0;
+
+    // Either way the queue is emptied first: it never holds a reply older than the
+    // latest call.
+    if (!isFrameComplete(bytes, size, count)) {
+        replies.clear();
+        instance.result.frameDone = 0;
+        return &instance.result;
+    }
+    return completeFrame(bytes, size);
+}
+
+inline FrameRecord *comCommunication()
+{
+    return replies.first();
+}
+
+} // namespace quorvane
+
+#endif
