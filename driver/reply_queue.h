@@ -15,8 +15,6 @@ class ReplyQueue {
 public:
     explicit ReplyQueue(QList<FrameRecord> &records) : records_(records), queued_(0) {}
 
-    bool isEmpty() const { return !queued_; }
-
     void clear()
     {
         if (queued_)

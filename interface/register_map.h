@@ -95,8 +95,6 @@ const RegisterInfo kRegisterMap[] = {
     {WordArea, kRts1TemperatureWord, ReadSignedAccess, "rts1_temperature", "RTS1 temperature, 0.1 C"},
 };
 
-const int kRegisterMapSize = int(sizeof(kRegisterMap) / sizeof(kRegisterMap[0]));
-
 // The two areas as the host handed them over. Either may be null before set-up.
 struct RegisterAreas {
     quint8 *bits;
