@@ -26,7 +26,9 @@ void ReplyQueue::release()
     resetIfSet(record.hostText1);
     resetIfSet(record.hostText2);
     resetIfSet(record.hostBytes);
-    if (!record.data.isDetached())
+    // Bytes still shared go, and so does an array with far more room than a reply
+    // needs (one the host assigned): the record keeps a reply's worth at most.
+    if (!record.data.isDetached() || record.data.capacity() > kMaxKeptCapacity)
         record.data = QByteArray();
     queued_ = 0;
 }

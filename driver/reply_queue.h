@@ -13,6 +13,10 @@ namespace quorvane {
 // shared array before it is written, and emptying lets go of any bytes still shared.
 class ReplyQueue {
 public:
+    // Most room the record's byte array keeps between replies: the longest reply
+    // and what Qt's growth adds to it. Anything larger came from the host.
+    static const int kMaxKeptCapacity = 64;
+
     explicit ReplyQueue(QList<FrameRecord> &records) : records_(records), queued_(0) {}
 
     void clear()

@@ -34,6 +34,26 @@ TEST(EntryPoints, SetComInfoWritesThreeFieldsAndNothingElse)
     }
 }
 
+// A null address where the host owes a record or a list: nothing is written, the
+// neutral result comes back, and the driver goes on answering.
+TEST_F(DriverTest, NullAddressesDoNoHarm)
+{
+    unsigned char info[72];
+    lib.api.SetComInfo(info);
+    std::memset(info, 0x33, sizeof info);
+    lib.api.SetComInfo(nullptr);
+    for (std::size_t i = 0; i < sizeof info; ++i)
+        ASSERT_EQ(info[i], 0x33) << "the earlier record was written at " << i;
+
+    EXPECT_EQ(lib.api.ReCreatReadVarList(nullptr), 0);
+    for (std::int32_t count : {3, 0, -1, INT_MAX})
+        EXPECT_EQ(lib.api.GetRegisterData(1, 2, 3, 4, nullptr, count), 0) << count;
+
+    EXPECT_EQ(send("STR1\r\n").reply, QByteArray("$\r\n"));
+    lib.api.SetComInfo(info);
+    EXPECT_EQ(info[52], 1);
+}
+
 TEST(EntryPoints, UnusedInterfaceReturnsFixedResults)
 {
     const host::EntryPoints &api = sharedLibrary().api;

@@ -132,6 +132,32 @@ TEST_F(DriverTest, EmptiedQueueReleasesTheHostsCopy)
     EXPECT_EQ(kept, kAck);
 }
 
+// An array the host assigned to the reply record's bytes is not kept for later
+// replies: the record holds a reply's worth of room, whether or not the host still
+// holds the array too, and the host's array is left as it was.
+TEST_F(DriverTest, HostAssignedArrayIsNotKept)
+{
+    const int kLarge = 64 << 20;
+    for (bool hostKeepsIt : {false, true}) {
+        SCOPED_TRACE(hostKeepsIt ? "host keeps a reference" : "record holds it alone");
+        ASSERT_TRUE(send("STR1\r\n").replied);
+        auto *frame = static_cast<FrameRecord *>(lib.api.ComCommunication());
+        QByteArray large(kLarge, 'h');
+        frame->data = large;
+        if (!hostKeepsIt)
+            large = QByteArray();
+
+        regs.setWord(kRtv1TemperatureWord, 253);
+        ASSERT_EQ(send("RTV1\r\n").reply, QByteArray("+25.3 C$\r\n"));
+        frame = static_cast<FrameRecord *>(lib.api.ComCommunication());
+        EXPECT_LE(frame->data.capacity(), 64);
+        if (hostKeepsIt) {
+            EXPECT_EQ(large.size(), kLarge);
+            EXPECT_EQ(large.count('h'), kLarge);
+        }
+    }
+}
+
 // The control commands and what stops them.
 struct ControlCase {
     const char *name;
@@ -175,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, ControlTest, ::testing::Values(
     ControlCase{"SetInShortFrame", "SET1\r\n", 1, false, {}, {}},
     ControlCase{"StartInSetShape", "STR1 25.0\r\n", 1, false, {}, {}},
     ControlCase{"SetTooLong", "SET1 -025.0\r\n", 1, false, {}, {}},
-    ControlCase{"TwoRequestsInOneArray", "RTV1\r\nRTI1\r\n", 1, false, {}, {}}),
+    ControlCase{"TwoRequestsInOneArray", "RTV1\r\nRTI1\r\n", 1, false, {}, {}},
+    ControlCase{"StrayLineEndBeforeRequest", "\r\nSTR1\r\n", 1, false, {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Repeating a command writes its marks again but never changes anything else.
@@ -238,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(Digits, SetValueTest, ::testing::Values(
     SetValueCase{"ColonToQuestion", "SET1 :?.0\r\n", 1150},
     SetValueCase{"AtSignCountsZero", "SET1 @@.@\r\n", 0},
     SetValueCase{"HighBytesCountZero", bytes("SET1 \x80\xff.\xc3\r\n", 11), 0},
-    SetValueCase{"Delete", bytes("SET1 00.\x7f\r\n", 11), 72}),
+    SetValueCase{"Delete", bytes("SET1 00.\x7f\r\n", 11), 72},
+    // The sign is the frame's size, not a "-": unpadded values land on the other side.
+    SetValueCase{"UnpaddedNegativeIsEleven", "SET1 -5.0\r\n", 50},
+    SetValueCase{"UnpaddedHundredsIsTwelve", "SET1 125.0\r\n", -250}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // "SETI" is not "SET1": the fourth keyword byte counts in the long shapes too.

@@ -1,15 +1,20 @@
 // The thirteen exported functions: thin forwards to the one driver object.
 
-#include "quorvane_api.h"
+#include "../interface/quorvane_api.h"
 
-#include "../driver/driver.h"
+#include "driver.h"
 
 #include <climits>
 #include <new>
 
 void SetComInfo(ComInfo *info)
 {
+    // The address is kept as given, null included: nothing reads it, and the driver
+    // then holds no earlier record the host may have released. Nothing is written
+    // through a null.
     quorvane::instance.comInfo = info;
+    if (!info)
+        return;
     info->fieldAt52 = 1;
     info->fieldAt40 = 0;
     info->fieldAt68 = 1;
@@ -41,6 +46,8 @@ FrameRecord *ComCommunication()
 
 qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 count)
 {
+    if (!data)
+        return 0;
     // Qt's shared empty array: empty, yet not null.
     const QByteArray empty("", 0);
     data->clear();
@@ -60,7 +67,7 @@ qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 
 
 qint32 ReCreatReadVarList(QList<VarRecord> *list)
 {
-    if (list->isEmpty())
+    if (!list || list->isEmpty())
         return 0;
     *list = QList<VarRecord>();
     return 1;
