@@ -52,6 +52,10 @@ int main(int argc, char **argv)
         return 1;
     }
     bench::addPairedRun();
+    if (!bench::addComputeOnly(&error)) {
+        std::cerr << "quorvane_bench: " << error << '\n';
+        return 1;
+    }
 
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

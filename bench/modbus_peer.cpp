@@ -2,6 +2,7 @@
 // register, in RTU framing, with its reply written to /dev/null.
 
 #include "bench.h"
+#include "free_write.h"
 
 #include <modbus.h>
 
@@ -49,7 +50,8 @@ const auto kRequest = withCrc<6>({{kSlave, 0x03, 0x00, kRegister, 0x00, 0x01}});
 // Slave, function, byte count 2, the register's value high byte first.
 const auto kReply = withCrc<5>({{kSlave, 0x03, 0x02, kValue >> 8, kValue & 0xFF}});
 
-modbus_t *context;
+modbus_t *context;      // writes to /dev/null
+modbus_t *freeContext;  // writes to the descriptor whose writes cost nothing
 modbus_mapping_t *mapping;
 
 // libmodbus's reply, caught in a pipe before it is timed into /dev/null.
@@ -80,6 +82,11 @@ bool modbusReplyWithWrite()
     return modbus_reply(context, kRequest.data(), int(kRequest.size()), mapping) == int(kReply.size());
 }
 
+bool modbusReplyFreeWrite()
+{
+    return modbus_reply(freeContext, kRequest.data(), int(kRequest.size()), mapping) == int(kReply.size());
+}
+
 bool addModbusPeer(std::string *error)
 {
     static const std::uint8_t kCheck[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -103,6 +110,20 @@ bool addModbusPeer(std::string *error)
         return false;
     }
     modbus_set_socket(context, devNull);
+
+    // The same context once more, for the rows that leave the write out: its one
+    // write() per reply must reach the free descriptor, or those rows time the system.
+    freeContext = modbus_new_rtu("/dev/quorvane-bench-none", 19200, 'N', 8, 1);
+    if (!freeContext || modbus_set_slave(freeContext, kSlave) != 0 || freeWriteDescriptor() < 0) {
+        *error = "cannot set up the second libmodbus RTU context";
+        return false;
+    }
+    modbus_set_socket(freeContext, freeWriteDescriptor());
+    const std::uint64_t writesBefore = freeWrites();
+    if (!modbusReplyFreeWrite() || freeWrites() != writesBefore + 1) {
+        *error = "libmodbus's write() does not reach the benchmark's own write()";
+        return false;
+    }
 
     add("libmodbus/modbus_reply+write/read_1_register",
         "libmodbus modbus_reply, RTU read of 1 register, write(2) to /dev/null", Path::PeerWithWrite,

@@ -2,6 +2,7 @@
 // resolved by name, the host's own byte arrays and register areas.
 
 #include "bench.h"
+#include "free_write.h"
 
 #include "interface/host_records.h"
 #include "interface/register_map.h"
@@ -95,7 +96,8 @@ const std::vector<Answered> &answered()
 
 // One exchange before timing: it must answer as the protocol says, or the figures
 // would time something else. It also brings the reply slot to its steady state.
-bool answersAsExpected(benchmark::State &state, const Answered &row)
+// Empty when it did.
+std::string replyFault(const Answered &row)
 {
     setGate(1);
     void *result = dataCom(row.request, row.request.size());
@@ -109,12 +111,18 @@ bool answersAsExpected(benchmark::State &state, const Answered &row)
         fault = "reply \"" + host::printable(frame->data) + "\" differs";
     else if (row.setValue && registers->word(quorvane::kSetValueWord) != *row.setValue)
         fault = "set value " + std::to_string(registers->word(quorvane::kSetValueWord)) + " differs";
+    return fault.empty() ? fault : std::string(row.name) + ": " + fault;
+}
+
+bool answersAsExpected(benchmark::State &state, const Answered &row)
+{
+    const std::string fault = replyFault(row);
     if (!fault.empty())
         state.SkipWithError(fault.c_str());
     return fault.empty();
 }
 
-bool staysSilent(benchmark::State &state, const QByteArray &bytes, int count, int expectedDone)
+std::string silenceFault(const QByteArray &bytes, int count, int expectedDone)
 {
     void *result = dataCom(bytes, count);
     std::string fault;
@@ -122,24 +130,52 @@ bool staysSilent(benchmark::State &state, const QByteArray &bytes, int count, in
         fault = "frameDone is not " + std::to_string(expectedDone);
     else if (comCommunication())
         fault = "a reply was queued";
+    return fault.empty() ? fault : "\"" + host::printable(bytes) + "\": " + fault;
+}
+
+bool staysSilent(benchmark::State &state, const QByteArray &bytes, int count, int expectedDone)
+{
+    const std::string fault = silenceFault(bytes, count, expectedDone);
     if (!fault.empty())
-        state.SkipWithError(("\"" + host::printable(bytes) + "\": " + fault).c_str());
+        state.SkipWithError(fault.c_str());
     return fault.empty();
+}
+
+struct IncompleteRow {
+    const char *name;
+    const char *meaning;
+    QByteArray bytes;
+    int count;
+};
+
+const std::vector<IncompleteRow> &incompleteRows()
+{
+    static const std::vector<IncompleteRow> rows = {
+        {"count_5", "DataCom, incomplete: \"RTV1\" CR, count 5", "RTV1\r", 5},
+        {"7_of_11_bytes", "DataCom, incomplete: 7 bytes of a SET1 frame", "SET1+25", 7},
+    };
+    return rows;
+}
+
+struct SilentRow {
+    const char *name;
+    const char *meaning;
+    QByteArray bytes;
+    int gate;
+};
+
+const std::vector<SilentRow> &silentRows()
+{
+    static const std::vector<SilentRow> rows = {
+        {"unmatched_frame", "DataCom + ComCommunication, \"XYZ1\" CR LF: no command", "XYZ1\r\n", 1},
+        {"gate_closed", "DataCom + ComCommunication, \"RTV1\" CR LF, gate 0", "RTV1\r\n", 0},
+    };
+    return rows;
 }
 
 void addIncomplete()
 {
-    struct Row {
-        const char *name;
-        const char *meaning;
-        QByteArray bytes;
-        int count;
-    };
-    static const std::vector<Row> rows = {
-        {"count_5", "DataCom, incomplete: \"RTV1\" CR, count 5", "RTV1\r", 5},
-        {"7_of_11_bytes", "DataCom, incomplete: 7 bytes of a SET1 frame", "SET1+25", 7},
-    };
-    for (const Row &row : rows) {
+    for (const IncompleteRow &row : incompleteRows()) {
         add(std::string("quorvane/incomplete/") + row.name, row.meaning, Path::Incomplete,
             [&row](benchmark::State &state) {
                 setGate(1);
@@ -152,17 +188,7 @@ void addIncomplete()
 
 void addSilent()
 {
-    struct Row {
-        const char *name;
-        const char *meaning;
-        QByteArray bytes;
-        int gate;
-    };
-    static const std::vector<Row> rows = {
-        {"unmatched_frame", "DataCom + ComCommunication, \"XYZ1\" CR LF: no command", "XYZ1\r\n", 1},
-        {"gate_closed", "DataCom + ComCommunication, \"RTV1\" CR LF, gate 0", "RTV1\r\n", 0},
-    };
-    for (const Row &row : rows) {
+    for (const SilentRow &row : silentRows()) {
         add(std::string("quorvane/") + row.name, row.meaning, Path::Silent, [&row](benchmark::State &state) {
             setGate(row.gate);
             const bool silent = staysSilent(state, row.bytes, row.bytes.size(), 1);
@@ -349,6 +375,89 @@ void addPairedRun()
             state.counters[kRatio] = oursNs / theirsNs;
             state.counters[kAllocsPerCall] = made / (2 * requests);
         });
+}
+
+namespace {
+
+// Makes `n` calls of `request`, counting those that did not do what they should.
+template <typename Request>
+std::function<long(int)> repeated(Request request)
+{
+    return [request](int n) {
+        long failures = 0;
+        for (int i = 0; i < n; ++i)
+            failures += !request();
+        return failures;
+    };
+}
+
+// An answered request as the host's port layer sends it: the reply's bytes and count
+// taken in place and handed to write(), which the free descriptor makes cost nothing.
+inline bool answerAndWrite(const QByteArray &request, int freeFd)
+{
+    benchmark::DoNotOptimize(frameDone(dataCom(request, request.size())));
+    const FrameRecord *frame = comCommunication();
+    return frame && ::write(freeFd, frame->data.constData(), std::size_t(frame->length)) == frame->length;
+}
+
+} // namespace
+
+std::vector<ComputePath> quorvaneComputePaths(std::string *error)
+{
+    const int freeFd = freeWriteDescriptor();
+    if (freeFd < 0) {
+        *error = "cannot open /dev/null for the free write";
+        return {};
+    }
+    std::vector<ComputePath> paths;
+    for (const IncompleteRow &row : incompleteRows()) {
+        if ((*error = silenceFault(row.bytes, row.count, 0)) != "")
+            return {};
+        paths.push_back({std::string("incomplete/") + row.name, row.meaning, Path::Incomplete,
+                         repeated([&row] { return frameDone(dataCom(row.bytes, row.count)) == 0; })});
+    }
+    for (const SilentRow &row : silentRows()) {
+        setGate(row.gate);
+        *error = silenceFault(row.bytes, row.bytes.size(), 1);
+        setGate(1);
+        if (!error->empty())
+            return {};
+        auto silent = repeated([&row] {
+            return frameDone(dataCom(row.bytes, row.bytes.size())) == 1 && !comCommunication();
+        });
+        paths.push_back({std::string("silent/") + row.name, row.meaning, Path::Silent, [&row, silent](int n) {
+                             setGate(row.gate);
+                             const long failures = silent(n);
+                             setGate(1);
+                             return failures;
+                         }});
+    }
+    for (const Answered &row : answered()) {
+        if ((*error = replyFault(row)) != "")
+            return {};
+        paths.push_back({std::string("reply/") + row.name,
+                         host::printable(row.request.left(4)) + " answered, reply to write()"
+                             + (row.setValue ? (*row.setValue < 0 ? " (value <= 0)" : " (value >= 0)") : ""),
+                         Path::Reply, repeated([&row, freeFd] { return answerAndWrite(row.request, freeFd); })});
+    }
+    const std::vector<Answered> &rows = answered();
+    paths.push_back({"reply/all_in_turn", "the 11 requests in turn, reply to write()", Path::Reply,
+                     [&rows, freeFd](int n) {
+                         long failures = 0;
+                         std::size_t next = 0;
+                         for (int i = 0; i < n; ++i) {
+                             failures += !answerAndWrite(rows[next].request, freeFd);
+                             next = next + 1 == rows.size() ? 0 : next + 1;
+                         }
+                         return failures;
+                     }});
+    // The free descriptor must really take the write, or the rows would time the system.
+    const std::uint64_t before = freeWrites();
+    if (!answerAndWrite(rtv1().request, freeFd) || freeWrites() != before + 1) {
+        *error = "the reply's write() does not reach the benchmark's own write()";
+        return {};
+    }
+    return paths;
 }
 
 bool addQuorvanePaths(std::string *error)

@@ -71,6 +71,17 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs)
 {
     std::vector<Run> shown;
     for (const Run &run : runs) {
+        // The compute-only run carries three counters per path: they go to the
+        // summary's own table, not onto one console line.
+        if (run.run_name.function_name == kComputeOnlyName && !run.error_occurred) {
+            if (run.run_type == Run::RT_Iteration) {
+                Measured &m = measured_[run.run_name.function_name];
+                m.nanoseconds.push_back(run.GetAdjustedCPUTime());
+                for (const auto &counter : run.counters)
+                    m.counters[counter.first].push_back(double(counter.second));
+            }
+            continue;
+        }
         if (run.error_occurred) {
             const std::string failure = run.benchmark_name() + ": " + run.error_message;
             if (std::find(failures_.begin(), failures_.end(), failure) == failures_.end())
@@ -115,6 +126,8 @@ bool SummaryReporter::printSummary(std::ostream &out) const
             paired = &e;
             continue;
         }
+        if (e.path == Path::ComputeOnly)
+            continue;
         const std::vector<double> allocs = counter(e, kAllocsPerCall);
         rows.push_back({&e, median(m->second.nanoseconds),
                         allocs.empty() ? -1 : *std::max_element(allocs.begin(), allocs.end())});
@@ -140,8 +153,96 @@ bool SummaryReporter::printSummary(std::ostream &out) const
             << std::string(11 - std::min<std::size_t>(11, al.size()), ' ') << al << '\n';
     }
 
+    // The compute-only run: one row per path, medians over the repetitions.
+    struct ComputeRow {
+        const ComputePath *path;
+        double ns, ratio, allocs;  // allocations: the most in any repetition
+    };
+    std::vector<ComputeRow> computed;
+    {
+        const auto m = measured_.find(kComputeOnlyName);
+        auto values = [&](const ComputePath &p, const char *what) -> std::vector<double> {
+            if (m == measured_.end())
+                return {};
+            const auto c = m->second.counters.find(computeCounter(p.key, what));
+            return c == m->second.counters.end() ? std::vector<double>() : c->second;
+        };
+        for (const ComputePath &p : computePaths()) {
+            const std::vector<double> ns = values(p, kComputeNs), allocs = values(p, kComputeAllocs);
+            if (ns.empty())
+                continue;
+            computed.push_back({&p, median(ns), median(values(p, kComputeRatio)),
+                                *std::max_element(allocs.begin(), allocs.end())});
+        }
+    }
+    if (!computed.empty()) {
+        std::size_t cwidth = 4;
+        for (const ComputeRow &r : computed)
+            cwidth = std::max(cwidth, r.path->meaning.size());
+        out << "\nCompute only: write(2) made free for both sides (the benchmark's own write() returns at once\n"
+            << "for one descriptor). Alternating runs of " << kComputeRun << " requests of every path in one loop, "
+            << "wall clock;\nmedian of the repetitions (the ratio: median of the per-repetition ratios).\n\n"
+            << "Path" << std::string(cwidth - 4, ' ') << "     ns/call  x libmodbus  allocs/call\n"
+            << std::string(cwidth, '-') << "  ----------  -----------  -----------\n";
+        for (const ComputeRow &r : computed) {
+            const std::string ns = nanoseconds(r.ns), ratio = format("%.2f", r.ratio), al = allocations(r.allocs);
+            out << r.path->meaning << std::string(cwidth - r.path->meaning.size(), ' ') << "  "
+                << std::string(10 - std::min<std::size_t>(10, ns.size()), ' ') << ns << "  "
+                << std::string(11 - std::min<std::size_t>(11, ratio.size()), ' ') << ratio << "  "
+                << std::string(11 - std::min<std::size_t>(11, al.size()), ' ') << al << '\n';
+        }
+    }
+    auto computedRow = [&](const std::string &key) -> const ComputeRow * {
+        for (const ComputeRow &r : computed)
+            if (r.path->key == key)
+                return &r;
+        return nullptr;
+    };
+
     out << "\nTargets\n";
     bool trusted = true;
+
+    // Compute only: the library's own work against libmodbus's, and its allocations.
+    if (computed.empty()) {
+        out << "  not run  compute only: answered request at most libmodbus's; incomplete data under 5 ns\n";
+    } else {
+        if (const ComputeRow *r = computedRow("reply/RTV1")) {
+            out << "  " << verdict(r->ratio <= 1.0) << "  compute only: \"RTV1\" answered at most libmodbus's read: ratio "
+                << format("%.2f", r->ratio) << " (aim 0.75), " << nanoseconds(r->ns) << " ns against "
+                << nanoseconds(computed.back().ns) << " ns\n";
+        }
+        const ComputeRow *dearest = nullptr;
+        const ComputeRow *slowestIncomplete = nullptr;
+        const ComputeRow *mostAllocs = nullptr;
+        int ours = 0;
+        for (const ComputeRow &r : computed) {
+            const Path p = r.path->path;
+            if (p == Path::Reply && r.path->key != "reply/all_in_turn" && (!dearest || r.ratio > dearest->ratio))
+                dearest = &r;
+            if (p == Path::Incomplete && (!slowestIncomplete || r.ns > slowestIncomplete->ns))
+                slowestIncomplete = &r;
+            if (p != Path::PeerWithWrite) {
+                ++ours;
+                if (!mostAllocs || r.allocs > mostAllocs->allocs)
+                    mostAllocs = &r;
+            }
+        }
+        if (dearest) {
+            out << "  " << verdict(dearest->ratio <= 1.0) << "  compute only: every command answered at most libmodbus's read: "
+                << "dearest " << format("%.2f", dearest->ratio) << " (" << dearest->path->meaning << ")\n";
+        }
+        if (slowestIncomplete) {
+            out << "  " << verdict(slowestIncomplete->ns < 5.0) << "  compute only: incomplete data under 5 ns per call: "
+                << nanoseconds(slowestIncomplete->ns) << " ns at most\n";
+        }
+        if (mostAllocs) {
+            const bool met = mostAllocs->allocs == 0;
+            out << "  " << verdict(met) << "  compute only: zero heap allocations per call: "
+                << (met ? "0 on all " + std::to_string(ours) + " paths"
+                        : allocations(mostAllocs->allocs) + " on \"" + mostAllocs->path->meaning + "\"")
+                << '\n';
+        }
+    }
 
     // Zero allocations on every path of the library, steady state.
     std::optional<const Row *> worst;
@@ -188,7 +289,7 @@ bool SummaryReporter::printSummary(std::ostream &out) const
         if (r.entry->path == Path::Incomplete && (!slowest || r.ns > slowest->ns))
             slowest = &r;
     if (slowest) {
-        out << "  " << verdict(slowest->ns < 5.0) << "  incomplete data under 5 ns per call: "
+        out << "  " << verdict(slowest->ns < 5.0) << "  incomplete data under 5 ns per call (CPU time rows): "
             << nanoseconds(slowest->ns) << " ns at most\n";
     } else {
         out << "  not run  incomplete data under 5 ns per call\n";
