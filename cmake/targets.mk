@@ -1,10 +1,10 @@
-# Build paths beyond the default one: the host's 32-bit layout, and the checks that
-# keep the library buildable by the host's own Qt 4 toolchain.
+# Build paths beyond the default one: the host's 32-bit layout, the deliverable for the
+# host's platform (32-bit Windows, Qt 4.8.7) and its checks and package.
 
 BUILD32 ?= build-i386
 LIBRARY_SOURCES := $(wildcard interface/*.cpp driver/*.cpp protocol/*.cpp)
 
-.PHONY: test32 check-pedantic check-qt4-option check-windows-exports
+.PHONY: test32 check-pedantic win32 check-windows-exports dist
 
 # The library, the tools and the whole test suite for i386 (pointers and Qt handles
 # 4 bytes, as in the host).
@@ -26,37 +26,50 @@ check-pedantic:
 	        $$(echo "$$qt" | sed 's/x86_64-linux-gnu/i386-linux-gnu/g') $$f; \
 	done
 
-# QUORVANE_QT_MAJOR=4 must select Qt 4 (which Debian no longer ships, so configuring
-# here stops at find_package(Qt4)); anything else means the option is ignored.
-check-qt4-option:
-	@bash cmake/deps.sh base
-	@rm -rf build-qt4-check; \
-	if cmake -S . -B build-qt4-check -DQUORVANE_QT_MAJOR=4 >build-qt4-check.log 2>&1; then \
-	    echo "check-qt4-option: configured without Qt 4 being installed?"; rm -rf build-qt4-check*; exit 1; \
-	fi; \
-	if grep -q "Qt4" build-qt4-check.log && ! grep -q "Qt5" build-qt4-check.log; then \
-	    echo "check-qt4-option: QUORVANE_QT_MAJOR=4 asks for Qt 4 and only Qt 4"; rm -rf build-qt4-check*; \
-	else \
-	    cat build-qt4-check.log; echo "check-qt4-option: Qt 4 was not requested"; rm -rf build-qt4-check*; exit 1; \
-	fi
+# Quorvane.dll for the host: MinGW-w64 i686 against Qt 4.8.7 built from source by
+# cmake/qt4.sh (its prefix is cached outside the clone), release, no tests or Linux tools.
+BUILD_WIN32 ?= build-win32
+win32:
+	@bash cmake/deps.sh base windows qt4
+	@prefix=$$(bash cmake/qt4.sh win32) && \
+	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_QT4_PREFIX="$$prefix" \
+	    -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=OFF
+	cmake --build $(BUILD_WIN32) -j $(JOBS)
 
-# The export macro on 32-bit Windows: a probe DLL built with MinGW must export exactly
-# the thirteen names, undecorated (C linkage, cdecl), and the constructor. Qt 4 for
-# Windows is not to be had here, so the library itself cannot be built this way.
-WIN32_CXX ?= i686-w64-mingw32-g++-win32
+# The built Quorvane.dll exports exactly the thirteen entry points, undecorated (a
+# __stdcall slip shows as DataCom@8), and the constructor; it imports Qt and the
+# system's C runtime only, since the compiler's runtime is linked in.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
-check-windows-exports:
-	@bash cmake/deps.sh windows
-	@mkdir -p build-windows-check
-	$(WIN32_CXX) -std=c++11 -pedantic-errors -Wall -Wextra -Werror -shared -I. \
-	    -o build-windows-check/probe.dll tests/windows_exports_probe.cpp
-	@$(WIN32_OBJDUMP) -p build-windows-check/probe.dll | \
-	    sed -n '/Ordinal\/Name Pointer/,/^$$/s/^[[:space:]]*\[ *[0-9]*\] //p' | \
-	    sort > build-windows-check/exports.txt
+WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
+check-windows-exports: win32
+	@$(WIN32_OBJDUMP) -p $(WIN32_DLL) > $(BUILD_WIN32)/objdump-p.txt
+	@sed -n '/Ordinal\/Name Pointer/,/^$$/s/^[[:space:]]*\[ *[0-9]*\] //p' $(BUILD_WIN32)/objdump-p.txt | \
+	    sort > $(BUILD_WIN32)/exports.txt
 	@printf '%s\n' SetComInfo FlashLocalRegister RegistCallBackFuncIntf DataCom ComCommunication \
 	    GetRegisterData SetRegisterData ReCreatReadVarList AddListReadVar AddListWriteVar \
 	    AddListOnceReadVar PLCAddressChangeIntef QueryFinishFlag _ZN8QuorvaneC1Ev _ZN8QuorvaneC2Ev | \
-	    sort > build-windows-check/expected.txt
-	@if diff -u build-windows-check/expected.txt build-windows-check/exports.txt; then \
-	    echo "check-windows-exports: the DLL exports exactly the entry points and the constructor"; \
-	else echo "check-windows-exports: export table differs (above)"; exit 1; fi
+	    sort > $(BUILD_WIN32)/exports-expected.txt
+	@sed -n 's/^[[:space:]]*DLL Name: //p' $(BUILD_WIN32)/objdump-p.txt | sort > $(BUILD_WIN32)/imports.txt
+	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/imports-expected.txt
+	@ok=yes; \
+	diff -u $(BUILD_WIN32)/exports-expected.txt $(BUILD_WIN32)/exports.txt || \
+	    { echo "check-windows-exports: the export table differs (above)"; ok=no; }; \
+	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/imports.txt || \
+	    { echo "check-windows-exports: the imported DLLs differ (above)"; ok=no; }; \
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)"
+
+# The package for integrators: the DLL, the check program, a README and checksums.
+QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST_NAME = Quorvane-$(QUORVANE_VERSION)-win32-qt4.8
+DIST_FILES = $(WIN32_DLL) $(BUILD_WIN32)/host/quorvane-check.exe $(BUILD_WIN32)/README.txt
+dist: check-windows-exports
+	@bash cmake/deps.sh dist
+	@for f in $(DIST_FILES); do [ -f $$f ] || { echo "dist: $$f was not built"; exit 1; }; done
+	rm -rf dist/$(DIST_NAME) dist/$(DIST_NAME).zip
+	mkdir -p dist/$(DIST_NAME)
+	cp $(DIST_FILES) dist/$(DIST_NAME)/
+	cd dist/$(DIST_NAME) && sha256sum $(notdir $(DIST_FILES)) > SHA256SUMS
+	cd dist && zip -q -X -r $(DIST_NAME).zip $(DIST_NAME)
+	rm -rf dist/$(DIST_NAME)
+	@zip -sf dist/$(DIST_NAME).zip
