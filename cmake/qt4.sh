@@ -14,6 +14,9 @@
 # Progress goes to stderr, the build's output to TARGET.log beside the prefix.
 set -euo pipefail
 
+# Run from make, the caller's job server and flags must not reach Qt's own makes.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 patch_file=$here/qt4-core.patch
