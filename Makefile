@@ -22,7 +22,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf build build-*
+	rm -rf build build-* dist
 
 # Each area brings its own targets.
 include cmake/targets.mk
