@@ -13,10 +13,10 @@ ReplyQueue replies(instance.sendQueue);
 ResultRecord *completeFrame(const char *bytes, int size)
 {
     replies.clear();
-    Reply reply;
+    Reply reply = Reply();
     handleFrame(bytes, size, links.registers, &reply);
     if (reply.length > 0)
-        replies.put(reply.bytes, reply.length);
+        replies.put(reply);
     instance.result.frameDone = 1;
     return &instance.result;
 }

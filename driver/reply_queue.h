@@ -2,6 +2,7 @@
 #define QUORVANE_REPLY_QUEUE_H
 
 #include "../interface/host_records.h"
+#include "../protocol/frame.h"
 
 namespace quorvane {
 
@@ -17,7 +18,7 @@ public:
     // and what Qt's growth adds to it. Anything larger came from the host.
     static const int kMaxKeptCapacity = 64;
 
-    explicit ReplyQueue(QList<FrameRecord> &records) : records_(records), queued_(0) {}
+    explicit ReplyQueue(QList<FrameRecord> &records) : records_(records), record_(0), queued_(0) {}
 
     void clear()
     {
@@ -28,15 +29,18 @@ public:
     // The queued record, or null.
     FrameRecord *first() const { return queued_; }
 
-    // Queues `length` bytes as the one reply, in a record that reads as new: host
-    // fields zero, Qt members default-constructed.
-    void put(const char *bytes, int length);
+    // Queues the reply, in a record that reads as new: host fields zero, Qt members
+    // default-constructed. A reply whose bytes cannot be allocated is not queued.
+    void put(const Reply &reply);
 
 private:
     void release();
 
     QList<FrameRecord> &records_;
+    FrameRecord *record_;  // the list's one record, once the first reply made it
     FrameRecord *queued_;
+    const QString unsetText_;    // default-constructed, as a reply's members are
+    const QByteArray unsetBytes_;
 };
 
 } // namespace quorvane

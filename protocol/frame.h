@@ -22,9 +22,13 @@ const int kKeywordLength = 4;
 // Longest reply layout (flow: "dd.d L/min$" CR LF).
 const int kMaxReplyLength = 13;
 
-// One reply's bytes, built by a handler and queued by the driver.
+// Room for any reply, rounded up so that a reply moves as one fixed-size copy.
+const int kReplyRoom = 16;
+
+// One reply's bytes, built by a handler and queued by the driver. Bytes past
+// `length` are copied along and mean nothing.
 struct Reply {
-    char bytes[kMaxReplyLength];
+    char bytes[kReplyRoom];
     int length;  // 0: nothing to send
 };
 
