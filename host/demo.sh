@@ -15,7 +15,10 @@ for program in "$host_program" "$master_program"; do
     [ -x "$program" ] || { echo "demo: $program is not built (QUORVANE_BUILD_TOOLS=ON)" >&2; exit 1; }
 done
 
-coproc HOST { exec "$host_program" --pty --stdin --preset "$here/demo.ini" 2>&1; }
+preset=$here/demo.ini
+host_command=("$host_program" --pty --stdin --preset "$preset")
+echo "\$ ${host_command[*]/#$PWD\//}"
+coproc HOST { exec "${host_command[@]}" 2>&1; }
 host_pid=$HOST_PID
 exec {from_host}<&"${HOST[0]}" {to_host}>&"${HOST[1]}"
 trap 'kill -TERM "$host_pid" 2>/dev/null || true' EXIT

@@ -3,286 +3,39 @@
 // serial line (a real port, or a pseudo-terminal it creates): gather the received
 // bytes, hand them to DataCom after each read, send what ComCommunication returns.
 
+#include "command_line.h"
+#include "driver_library.h"
+#include "line.h"
+#include "presets.h"
+#include "slot.h"
+#include "stop_signals.h"
 #include "tool_support.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QSerialPort>
-#include <QSettings>
 #include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 
 using namespace quorvane;
 using tools::Fault;
+using tools::Registers;
 
 namespace {
 
-// The host's areas: more than the driver needs (kMinBitCount, kMinWordCount).
-const int kBitCount = 256;
-const int kWordCount = 64;
+const char *const kProgram = "quorvane-host";
 // A buffer this long without a frame end is noise: the longest request is 12 bytes.
 const int kMaxGathered = 64;
-
-static_assert(kBitCount >= kMinBitCount && kWordCount >= kMinWordCount, "areas too small");
-
-struct Registers {
-    std::array<quint8, kBitCount> bits{};
-    std::array<quint16, kWordCount> words{};
-};
-
-int parseInteger(const QString &text, int low, int high, const QString &what)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw Fault{QString("%1 '%2' is not a whole number").arg(what, text)};
-    if (value < low || value > high)
-        throw Fault{QString("%1 %2 out of range %3..%4").arg(what, text).arg(low).arg(high)};
-    return value;
-}
-
-// One preset "N=V" or "name=V" in `area`. A numeric index takes the raw register value;
-// a register name takes the value in the unit its reply names (tenths are stored).
-// Returns the register's label and its new value as text.
-QString setPreset(Registers &regs, RegisterArea area, const QString &preset)
-{
-    const QString kind = area == BitArea ? "bit" : "word";
-    const int eq = preset.indexOf('=');
-    if (eq <= 0)
-        throw Fault{QString("%1 preset '%2' is not N=VALUE or NAME=VALUE").arg(kind, preset)};
-    const QString key = preset.left(eq).trimmed();
-    const QString valueText = preset.mid(eq + 1).trimmed();
-
-    int index = -1;
-    bool inUnit = false;
-    bool numeric = false;
-    key.toLongLong(&numeric);
-    if (numeric) {
-        index = parseInteger(key, 0, (area == BitArea ? kBitCount : kWordCount) - 1, kind + " index");
-    } else {
-        const RegisterInfo *r = tools::findRegister(key);
-        if (!r)
-            throw Fault{QString("no register named '%1'").arg(key)};
-        if (r->area != area)
-            throw Fault{QString("'%1' is a %2 register, not a %3")
-                            .arg(key, r->area == BitArea ? "bit" : "word", kind)};
-        index = r->index;
-        inUnit = true;
-    }
-
-    if (area == BitArea) {
-        regs.bits[index] = quint8(parseInteger(valueText, 0, 255, "bit value"));
-        return QString("%1 = %2").arg(tools::registerLabel(area, index)).arg(regs.bits[index]);
-    }
-    if (inUnit) {
-        const RegisterInfo &r = *tools::findRegister(area, index);
-        const auto tenths = tools::parseTenths(valueText);
-        if (!tenths)
-            throw Fault{QString("value '%1' for %2 is not a number with at most one decimal")
-                            .arg(valueText, key)};
-        const int low = tools::isSigned(r) ? -32768 : 0, high = tools::isSigned(r) ? 32767 : 65535;
-        if (*tenths < low || *tenths > high)
-            throw Fault{QString("value %1 for %2 out of range %3..%4")
-                            .arg(valueText, key, tools::tenthsText(low), tools::tenthsText(high))};
-        regs.words[index] = quint16(*tenths);
-    } else {
-        regs.words[index] = quint16(parseInteger(valueText, -32768, 65535, "word value"));
-    }
-    return QString("%1 = %2").arg(tools::registerLabel(area, index),
-                                  tools::wordValueText(index, regs.words[index]));
-}
-
-QString setGate(Registers &regs, const QString &state)
-{
-    if (state == "open")
-        regs.bits[kGateBit] = 1;
-    else if (state == "closed")
-        regs.bits[kGateBit] = 0;
-    else
-        throw Fault{QString("gate '%1': open or closed").arg(state)};
-    return QString("%1 = %2").arg(tools::registerLabel(BitArea, kGateBit)).arg(regs.bits[kGateBit]);
-}
-
-// [bits] and [words] sections whose keys are register names.
-void loadPresetFile(Registers &regs, const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        throw Fault{QString("cannot read preset file %1").arg(path)};
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        throw Fault{QString("%1 is not a readable INI file").arg(path)};
-    for (const QString &key : ini.childKeys())
-        throw Fault{QString("%1: key '%2' outside [bits] and [words]").arg(path, key)};
-    for (const QString &group : ini.childGroups()) {
-        if (group != "bits" && group != "words")
-            throw Fault{QString("%1: unknown section [%2]; use [bits] and [words]").arg(path, group)};
-        const RegisterArea area = group == "bits" ? BitArea : WordArea;
-        ini.beginGroup(group);
-        for (const QString &sub : ini.childGroups())
-            throw Fault{QString("%1: unknown register '%2/...' in [%3]").arg(path, sub, group)};
-        for (const QString &key : ini.childKeys()) {
-            const QVariant value = ini.value(key);
-            if (!tools::findRegister(key))
-                throw Fault{QString("%1: unknown register '%2' in [%3]").arg(path, key, group)};
-            if (value.type() != QVariant::String)
-                throw Fault{QString("%1: value of '%2' is not a single number").arg(path, key)};
-            try {
-                setPreset(regs, area, key + "=" + value.toString());
-            } catch (const Fault &fault) {
-                throw Fault{QString("%1: %2").arg(path, fault.message)};
-            }
-        }
-        ini.endGroup();
-    }
-}
-
-// The serial line the host owns: readable bytes in, reply bytes out.
-class Line {
-public:
-    virtual ~Line() = default;
-    virtual QByteArray read() = 0;
-    virtual void write(const QByteArray &bytes) = 0;
-    virtual QString name() const = 0;
-
-    std::function<void()> onReadable;
-    std::function<void(const QString &)> onLost;
-};
-
-class SerialLine : public Line {
-public:
-    SerialLine(const QString &device, const QCommandLineParser &options) : device_(device)
-    {
-        tools::applyLineOptions(options, port_);
-        tools::openPort(port_, device);
-        port_.clear();
-        QObject::connect(&port_, &QSerialPort::readyRead, [this] { onReadable(); });
-        QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::ResourceError && onLost)
-                onLost(port_.errorString());
-        });
-    }
-
-    QByteArray read() override { return port_.readAll(); }
-    void write(const QByteArray &bytes) override
-    {
-        port_.write(bytes);
-        port_.flush();
-    }
-    QString name() const override { return device_; }
-
-private:
-    const QString device_;
-    QSerialPort port_;
-};
-
-// A pseudo-terminal pair made here: the host reads and writes the controlling side,
-// the master opens the terminal side by its path. The host keeps its own descriptor on
-// the terminal side, in raw mode, so the line neither hangs up between two masters nor
-// echoes or translates a byte.
-class PtyLine : public Line {
-public:
-    PtyLine()
-    {
-        control_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (control_ < 0 || ::grantpt(control_) != 0 || ::unlockpt(control_) != 0)
-            fail("cannot create a pseudo-terminal");
-        char path[128];
-        if (::ptsname_r(control_, path, sizeof path) != 0)
-            fail("cannot name the pseudo-terminal");
-        path_ = QString::fromLocal8Bit(path);
-        terminal_ = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios mode;
-        if (terminal_ < 0 || ::tcgetattr(terminal_, &mode) != 0)
-            fail("cannot open " + path_);
-        ::cfmakeraw(&mode);
-        if (::tcsetattr(terminal_, TCSANOW, &mode) != 0)
-            fail("cannot set raw mode on " + path_);
-        ::fcntl(control_, F_SETFL, ::fcntl(control_, F_GETFL) | O_NONBLOCK);
-        notifier_ = std::make_unique<QSocketNotifier>(control_, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { onReadable(); });
-    }
-
-    ~PtyLine() override
-    {
-        notifier_.reset();
-        if (terminal_ >= 0)
-            ::close(terminal_);
-        if (control_ >= 0)
-            ::close(control_);
-    }
-
-    QByteArray read() override
-    {
-        QByteArray bytes;
-        char chunk[256];
-        for (;;) {
-            const ssize_t n = ::read(control_, chunk, sizeof chunk);
-            if (n > 0) {
-                bytes.append(chunk, int(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                notifier_->setEnabled(false);
-                if (onLost)
-                    onLost(QString::fromLocal8Bit(std::strerror(errno)));
-            }
-            return bytes;
-        }
-    }
-
-    void write(const QByteArray &bytes) override
-    {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(control_, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                std::fprintf(stderr, "quorvane-host: %s: reply cut after %lld bytes: %s\n",
-                             qPrintable(path_), static_cast<long long>(done), std::strerror(errno));
-                return;
-            }
-            done += n;
-        }
-    }
-
-    QString name() const override { return path_; }
-
-private:
-    [[noreturn]] void fail(const QString &what)
-    {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (terminal_ >= 0)
-            ::close(terminal_);
-        if (control_ >= 0)
-            ::close(control_);
-        throw Fault{what + ": " + reason};
-    }
-
-    int control_ = -1;
-    int terminal_ = -1;
-    QString path_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
+// How often --reconnect tries the lost port again.
+const int kReconnectMs = 250;
 
 // Registered with the driver, which stores it and must never call it.
 void unexpectedCallback()
 {
-    std::fputs("quorvane-host: the driver called the host's callback\n", stderr);
+    tools::printError(kProgram, "the driver called the host's callback");
 }
 
 struct Settings {
@@ -294,14 +47,18 @@ struct Settings {
 // The host's side of the link: set-up in the host's order, then one exchange per frame.
 class Host {
 public:
-    Host(tools::DriverLibrary &lib, Registers &regs, Line &line, Settings settings)
+    Host(tools::DriverLibrary &lib, Registers &regs, tools::Line &line, Settings settings)
         : lib_(lib), regs_(regs), line_(line), settings_(settings)
     {
         lib_.SetComInfo(&comInfo_);
         lib_.RegistCallBackFuncIntf(reinterpret_cast<void *>(&unexpectedCallback), this);
-        lib_.FlashLocalRegister(regs_.bits.data(), regs_.words.data(), kWordCount);
+        lib_.FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
         line_.onReadable = [this] { received(); };
+        line_.onDrained = [this] { drained(); };
     }
+
+    // Called once when the library breaks the host's contract; the host stops.
+    std::function<void(const QString &)> onLibraryFault;
 
     // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed".
     void control(const QString &text)
@@ -311,18 +68,25 @@ public:
         try {
             QString what;
             if (command == "word")
-                what = setPreset(regs_, WordArea, argument);
+                what = tools::setPreset(regs_, WordArea, argument);
             else if (command == "bit")
-                what = setPreset(regs_, BitArea, argument);
+                what = tools::setPreset(regs_, BitArea, argument);
             else if (command == "gate")
-                what = setGate(regs_, argument);
+                what = tools::setGate(regs_, argument);
             else
                 throw Fault{"use 'word N=V', 'bit N=V' or 'gate open|closed'"};
             tools::printLine(QString("%1  set %2").arg(tools::timeOfDay(), what));
         } catch (const Fault &fault) {
-            std::fprintf(stderr, "quorvane-host: ignored '%s': %s\n", qPrintable(text),
-                         qPrintable(fault.message));
+            tools::printError(kProgram, QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
         }
+    }
+
+    // The line went: what was gathered belongs to no frame any more.
+    void lineLost()
+    {
+        gathered_.clear();
+        stalled_ = false;
+        line_.pauseReading(false);
     }
 
     void printSummary() const
@@ -343,6 +107,8 @@ public:
 private:
     void received()
     {
+        if (stalled_ || broken_)
+            return;
         const QByteArray arrived = line_.read();
         if (arrived.isEmpty())
             return;
@@ -350,12 +116,28 @@ private:
 
         const Registers before = regs_;
         const void *result = lib_.DataCom(&gathered_, gathered_.size());
+        if (!result) {
+            broken_ = true;
+            line_.pauseReading(true);
+            if (onLibraryFault)
+                onLibraryFault(QString("%1: DataCom returned a null result for \"%2\"; stopping")
+                                   .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(gathered_))));
+            return;
+        }
         const bool done = tools::frameDone(result) == 1;
         const auto *frame = static_cast<const FrameRecord *>(lib_.ComCommunication());
         QByteArray reply;
         if (frame) {
             reply = frame->data.left(qBound(0, frame->length, frame->data.size()));
             line_.write(reply);
+        }
+        // A reply the line has no room for goes out whole when it has; meanwhile the
+        // host reads nothing more, as a host blocked in its write would.
+        if (line_.pending() > 0) {
+            stalled_ = true;
+            line_.pauseReading(true);
+            tools::printLine(QString("%1  line full: %2 bytes of the reply wait; reading paused")
+                                 .arg(tools::timeOfDay()).arg(line_.pending()));
         }
         noteWrites(before);
 
@@ -369,13 +151,23 @@ private:
         }
     }
 
+    void drained()
+    {
+        if (!stalled_)
+            return;
+        stalled_ = false;
+        tools::printLine(QString("%1  line drained: reading again").arg(tools::timeOfDay()));
+        line_.pauseReading(false);
+        received();  // what arrived meanwhile
+    }
+
     void noteWrites(const Registers &before)
     {
-        for (int i = 0; i < kBitCount; ++i) {
+        for (int i = 0; i < tools::kBitCount; ++i) {
             if (regs_.bits[i] != before.bits[i])
                 writes_[{BitArea, i}] = regs_.bits[i];
         }
-        for (int i = 0; i < kWordCount; ++i) {
+        for (int i = 0; i < tools::kWordCount; ++i) {
             if (regs_.words[i] != before.words[i])
                 writes_[{WordArea, i}] = regs_.words[i];
         }
@@ -428,10 +220,12 @@ private:
 
     tools::DriverLibrary &lib_;
     Registers &regs_;
-    Line &line_;
+    tools::Line &line_;
     const Settings settings_;
     ComInfo comInfo_{};
     QByteArray gathered_;
+    bool stalled_ = false;
+    bool broken_ = false;
     std::map<std::pair<int, int>, int> writes_;  // (area, index) -> value, this frame
     std::map<std::pair<int, int>, Count> written_;  // over the run
     int frames_ = 0;
@@ -442,9 +236,10 @@ private:
 // Reads control lines from stdin without blocking the loop; end of input just stops it.
 class ControlInput {
 public:
-    explicit ControlInput(Host &host) : host_(host), notifier_(STDIN_FILENO, QSocketNotifier::Read)
+    explicit ControlInput(Host &host)
+        : host_(host), slot_([this] { readable(); }), notifier_(STDIN_FILENO, QSocketNotifier::Read)
     {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { readable(); });
+        QObject::connect(&notifier_, SIGNAL(activated(int)), &slot_, SLOT(fire()));
     }
 
 private:
@@ -468,106 +263,142 @@ private:
     }
 
     Host &host_;
+    tools::Slot slot_;
     QSocketNotifier notifier_;
     QByteArray pending_;
 };
+
+tools::CommandLine commandLine()
+{
+    std::vector<tools::OptionSpec> options = {
+        {"port", nullptr, "DEVICE", "Serial device to serve, e.g. /dev/ttyUSB0 (a bare name is looked for in /dev)."},
+        {"pty", nullptr, nullptr, "Create a pseudo-terminal and print the path a master should open."},
+        {"reconnect", nullptr, nullptr, "With --port: when the line is lost, wait for it to return and serve on."},
+    };
+    for (const auto &o : tools::lineOptions())
+        options.push_back(o);
+    const std::vector<tools::OptionSpec> more = {
+        {"library", nullptr, "PATH", "Quorvane library to load (default: the one beside this program, else the one built with it)."},
+        {"word", nullptr, "N=V", "Preset a word: index=raw value, or name=value in its unit. Repeatable."},
+        {"bit", nullptr, "N=V", "Preset a bit: index=value or name=value. Repeatable."},
+        {"gate", nullptr, "STATE", "Responder gate (bit 100): open (default) or closed."},
+        {"preset", nullptr, "FILE", "INI file of presets: [bits] and [words] keyed by register name."},
+        {"stdin", nullptr, nullptr, "Read register changes from standard input while running."},
+        {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
+        {"quiet", nullptr, nullptr, "Print no line per exchange."},
+        {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
+    };
+    options.insert(options.end(), more.begin(), more.end());
+    return tools::CommandLine(
+        kProgram, "quorvane-host --port DEVICE [--reconnect] [line options] [presets] [--library PATH]\n"
+                  "quorvane-host --pty [presets] [--library PATH]",
+        "Stands in for the host application: runs a Quorvane library on a serial line.", options,
+        "Exit status:\n"
+        "  0  stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE\n"
+        "  1  the line was lost (without --reconnect)\n"
+        "  2  bad command line, preset, library or port: nothing was served\n"
+        "  3  the library returned a null result from DataCom");
+}
+
+void applyPresets(Registers &regs, const tools::CommandLine &options)
+{
+    regs.bits[kGateBit] = 1;
+    if (options.isSet("preset"))
+        tools::loadPresetFile(regs, options.value("preset"));
+    const std::pair<const char *, RegisterArea> kinds[] = {{"word", WordArea}, {"bit", BitArea}};
+    for (const auto &kind : kinds) {
+        for (const QString &preset : options.values(kind.first)) {
+            try {
+                tools::setPreset(regs, kind.second, preset);
+            } catch (const Fault &fault) {
+                throw Fault{QString("--%1 %2: %3").arg(kind.first, tools::quoted(preset), fault.message)};
+            }
+        }
+    }
+    if (options.isSet("gate")) {
+        try {
+            tools::setGate(regs, options.value("gate"));
+        } catch (const Fault &fault) {
+            throw Fault{"--" + fault.message};
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("quorvane-host");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Stands in for the host application: runs a Quorvane library on a serial line.");
-    parser.addHelpOption();
-    parser.addOption({"port", "Serial device to serve, e.g. /dev/ttyUSB0.", "device"});
-    parser.addOption({"pty", "Create a pseudo-terminal and print the path a master should open."});
-    tools::addLineOptions(parser);
-    parser.addOption({"library", "Quorvane library to load (default: the one built beside this program).", "path"});
-    parser.addOption({"word", "Preset a word: index=raw value, or name=value in its unit. Repeatable.", "N=V"});
-    parser.addOption({"bit", "Preset a bit: index=value or name=value. Repeatable.", "N=V"});
-    parser.addOption({"gate", "Responder gate (bit 100): open (default) or closed.", "state"});
-    parser.addOption({"preset", "INI file of presets: [bits] and [words] keyed by register name.", "file"});
-    parser.addOption({"stdin", "Read register changes from standard input while running."});
-    parser.addOption({"keep-marks", "Leave the marks and requests set (default: cleared after each frame)."});
-    parser.addOption({"quiet", "Print no line per exchange."});
-    parser.addOption({"hex", "Print requests and replies as hex bytes."});
-
-    auto fail = [](const QString &message) {
-        std::fprintf(stderr, "quorvane-host: %s\n", qPrintable(message));
-        return 2;
-    };
+    tools::CommandLine options = commandLine();
 
     try {
-        if (!parser.parse(QCoreApplication::arguments()))
-            return fail(parser.errorText());
-        if (parser.isSet("help"))
-            parser.showHelp(0);
-        if (!parser.positionalArguments().isEmpty())
-            return fail(QString("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-        if (parser.isSet("port") == parser.isSet("pty"))
-            return fail("give either --port DEVICE or --pty");
+        options.parse(tools::programArguments(argc, argv));
+        if (options.printedInformation())
+            return 0;
+        if (!options.positional().isEmpty())
+            throw Fault{QString("unexpected argument '%1'").arg(tools::quoted(options.positional().first()))};
+        if (options.isSet("port") == options.isSet("pty"))
+            throw Fault{"give either --port DEVICE or --pty"};
+        if (options.isSet("reconnect") && !options.isSet("port"))
+            throw Fault{"--reconnect goes with --port: a pseudo-terminal of the host's own is never lost"};
+        const tools::LineSettings lineSettings = tools::lineSettings(options);
+        const QString device = options.value("port");
+        if (options.isSet("port") && device.isEmpty())
+            throw Fault{"bad --port '': the name of a serial device"};
 
         Registers regs;
-        regs.bits[kGateBit] = 1;
-        if (parser.isSet("preset"))
-            loadPresetFile(regs, parser.value("preset"));
-        for (const QString &preset : parser.values("word")) {
-            try {
-                setPreset(regs, WordArea, preset);
-            } catch (const Fault &fault) {
-                throw Fault{QString("--word %1: %2").arg(preset, fault.message)};
-            }
-        }
-        for (const QString &preset : parser.values("bit")) {
-            try {
-                setPreset(regs, BitArea, preset);
-            } catch (const Fault &fault) {
-                throw Fault{QString("--bit %1: %2").arg(preset, fault.message)};
-            }
-        }
-        if (parser.isSet("gate")) {
-            try {
-                setGate(regs, parser.value("gate"));
-            } catch (const Fault &fault) {
-                throw Fault{"--" + fault.message};
-            }
-        }
+        applyPresets(regs, options);
 
-        tools::DriverLibrary lib(tools::libraryPath(parser.value("library")));
-
-        std::unique_ptr<Line> line;
-        if (parser.isSet("pty"))
-            line = std::make_unique<PtyLine>();
-        else
-            line = std::make_unique<SerialLine>(parser.value("port"), parser);
+        tools::DriverLibrary lib(tools::libraryPath(options.isSet("library"), options.value("library")));
+        std::unique_ptr<tools::Line> line =
+            options.isSet("pty") ? tools::openPseudoTerminal() : tools::openSerialLine(device, lineSettings);
 
         Settings settings;
-        settings.quiet = parser.isSet("quiet");
-        settings.hex = parser.isSet("hex");
-        settings.keepMarks = parser.isSet("keep-marks");
+        settings.quiet = options.isSet("quiet");
+        settings.hex = options.isSet("hex");
+        settings.keepMarks = options.isSet("keep-marks");
         Host host(lib, regs, *line, settings);
         std::unique_ptr<ControlInput> control;
-        if (parser.isSet("stdin"))
+        if (options.isSet("stdin"))
             control = std::make_unique<ControlInput>(host);
 
         int status = 0;
+        host.onLibraryFault = [&](const QString &message) {
+            tools::printError(kProgram, message);
+            status = 3;
+            app.quit();
+        };
+
+        // Without --reconnect a lost line ends the run; with it, the port is tried
+        // again every kReconnectMs until it opens.
+        tools::Timer retry([&] {
+            QString reason;
+            if (!line->reopen(&reason))
+                return;
+            tools::printLine(QString("%1  back on %2").arg(tools::timeOfDay(), tools::quotedPath(line->name())));
+            retry.stop();
+        });
         line->onLost = [&](const QString &reason) {
-            std::fprintf(stderr, "quorvane-host: lost %s: %s\n", qPrintable(line->name()), qPrintable(reason));
+            host.lineLost();
+            const QString what = QString("lost %1: %2").arg(tools::quotedPath(line->name()), reason);
+            if (options.isSet("reconnect")) {
+                tools::printLine(QString("%1  %2; waiting for it to return").arg(tools::timeOfDay(), what));
+                retry.start(kReconnectMs, true);
+                return;
+            }
+            tools::printError(kProgram, what);
             status = 1;
             app.quit();
         };
         tools::StopSignals stop([&](int) { app.quit(); });
 
-        tools::printLine("library " + lib.path());
-        tools::printLine("listening on " + line->name());
+        tools::printLine("library " + tools::quotedPath(lib.path()));
+        tools::printLine("listening on " + tools::quotedPath(line->name()));
         app.exec();
         host.printSummary();
         return status;
     } catch (const Fault &fault) {
-        return fail(fault.message);
+        tools::printError(kProgram, fault.message);
+        return fault.status;
     }
 }

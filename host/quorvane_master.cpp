@@ -1,26 +1,36 @@
 // quorvane-master: the master's side of the line. Sends one request frame (or cycles
-// through the reading commands) and prints the decoded answer, or "no reply".
-//
-// Exit status: 0 every request answered as expected, 1 a request got no (complete)
-// reply, 2 bad command line or port, 3 a reply that does not fit its command.
+// through the reading commands, or repeats one for a load test) and prints the decoded
+// answer, or "no reply".
 
+#include "command_line.h"
+#include "line.h"
+#include "slot.h"
+#include "stop_signals.h"
 #include "tool_support.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QSerialPort>
-#include <QTimer>
+#include <QStringList>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <regex>
+#include <string>
 #include <vector>
 
 using namespace quorvane;
 using tools::Fault;
 
 namespace {
+
+const char *const kProgram = "quorvane-master";
+
+// Exit statuses; the worst one of a run wins.
+const int kAnswered = 0;
+const int kNoReply = 1;
+const int kUnexpected = 3;
+const int kLineLost = 4;
 
 enum class Reply { Temperature, Flow, Pressure, AlarmCode, Status, Acknowledgement, Raw };
 
@@ -57,22 +67,23 @@ struct Request {
 // from fixed positions, so the frame carries exactly two digits, a point and one more.
 QByteArray set1Frame(const QString &text)
 {
-    static const QRegularExpression pattern("^([+-]?)([0-9]+)(?:\\.([0-9]+))?$");
-    const auto match = pattern.match(text);
-    if (!match.hasMatch())
-        throw Fault{QString("SET1 value '%1' is not a number").arg(text)};
-    if (match.captured(3).size() > 1)
-        throw Fault{QString("SET1 value '%1' has more than one decimal").arg(text)};
-    const QString whole = match.captured(2);
-    const int tenths = whole.size() > 4 ? 100000 : whole.toInt() * 10 + match.captured(3).toInt();
+    static const std::regex pattern("^([+-]?)([0-9]+)(?:\\.([0-9]+))?$");
+    const std::string value = text.toStdString();
+    std::smatch match;
+    if (!std::regex_match(value, match, pattern))
+        throw Fault{QString("SET1 value '%1' is not a number").arg(tools::quoted(text))};
+    if (match[3].length() > 1)
+        throw Fault{QString("SET1 value '%1' has more than one decimal").arg(tools::quoted(text))};
+    const std::string whole = match[2];
+    const int tenths = whole.size() > 4 ? 100000 : std::stoi(whole) * 10 + (match[3].length() ? std::stoi(match[3]) : 0);
     if (tenths > 999)
-        throw Fault{QString("SET1 value '%1' is beyond the frame's range -99.9..99.9").arg(text)};
+        throw Fault{QString("SET1 value '%1' is beyond the frame's range -99.9..99.9").arg(tools::quoted(text))};
     const QByteArray digits = QString("%1%2.%3")
                                   .arg(tenths / 100)
                                   .arg(tenths / 10 % 10)
                                   .arg(tenths % 10)
                                   .toLatin1();
-    return "SET1 " + QByteArray(match.captured(1) == "-" ? "-" : "") + digits + "\r\n";
+    return "SET1 " + QByteArray(match[1] == "-" ? "-" : "") + digits + "\r\n";
 }
 
 Request request(const QString &keyword, const QString &value)
@@ -89,48 +100,48 @@ Request request(const QString &keyword, const QString &value)
             throw Fault{QString("%1 takes no value").arg(keyword)};
         return {keyword, c.reply, c.what, keyword.toLatin1() + "\r\n"};
     }
-    throw Fault{QString("unknown command '%1' (send other bytes with --raw)").arg(keyword)};
+    throw Fault{QString("unknown command '%1' (send other bytes with --raw)").arg(tools::quoted(keyword))};
 }
 
-int hexDigit(QChar c)
+int hexDigit(char c)
 {
-    return c.isDigit() ? c.digitValue() : c.unicode() - 'A' + 10;
+    return c >= '0' && c <= '9' ? c - '0' : c - 'A' + 10;
+}
+
+int number(const std::ssub_match &m)
+{
+    return std::stoi(m.str());
 }
 
 // The decoded answer, or nothing when the reply does not fit the command.
 QString decode(const Request &r, const QByteArray &bytes)
 {
-    const QString text = QString::fromLatin1(bytes);
+    const std::string text(bytes.constData(), size_t(bytes.size()));
+    std::smatch m;
     const auto fits = [&](const char *pattern) {
-        return QRegularExpression(QString("^%1\\r\\n$").arg(pattern)).match(text);
+        return std::regex_match(text, m, std::regex(std::string("^") + pattern + "\\r\\n$"));
     };
     const QString head = r.label + " " + r.what + " ";
     switch (r.reply) {
     case Reply::Temperature: {
-        const auto m = fits("([+-])([0-9][0-9])\\.([0-9]) C\\$");
-        if (!m.hasMatch())
+        if (!fits("([+-])([0-9][0-9])\\.([0-9]) C\\$"))
             return {};
-        const int tenths = m.captured(2).toInt() * 10 + m.captured(3).toInt();
-        return head + tools::tenthsText(m.captured(1) == "-" ? -tenths : tenths) + " °C";
+        const int tenths = number(m[2]) * 10 + number(m[3]);
+        return head + tools::tenthsText(m[1] == "-" ? -tenths : tenths) + " °C";
     }
-    case Reply::Flow: {
-        const auto m = fits("([0-9][0-9])\\.([0-9]) L/min\\$");
-        if (!m.hasMatch())
+    case Reply::Flow:
+        if (!fits("([0-9][0-9])\\.([0-9]) L/min\\$"))
             return {};
-        return head + tools::tenthsText(m.captured(1).toInt() * 10 + m.captured(2).toInt()) + " L/min";
-    }
-    case Reply::Pressure: {
-        const auto m = fits("([0-9])\\.([0-9]) Bar\\$");
-        if (!m.hasMatch())
+        return head + tools::tenthsText(number(m[1]) * 10 + number(m[2])) + " L/min";
+    case Reply::Pressure:
+        if (!fits("([0-9])\\.([0-9]) Bar\\$"))
             return {};
-        return head + tools::tenthsText(m.captured(1).toInt() * 10 + m.captured(2).toInt()) + " Bar";
-    }
+        return head + tools::tenthsText(number(m[1]) * 10 + number(m[2])) + " Bar";
     case Reply::AlarmCode: {
         // "AM" x y "0" z: x = bit 8 + 2 * bit 6, y = 8 * bit 7, z = 8 * bit 1 + 2 * bit 2 + 4 * bit 3.
-        const auto m = fits("AM([0-9A-F])([0-9A-F])0([0-9A-F])\\$");
-        if (!m.hasMatch())
+        if (!fits("AM([0-9A-F])([0-9A-F])0([0-9A-F])\\$"))
             return {};
-        const int x = hexDigit(m.captured(1)[0]), y = hexDigit(m.captured(2)[0]), z = hexDigit(m.captured(3)[0]);
+        const int x = hexDigit(m[1].str()[0]), y = hexDigit(m[2].str()[0]), z = hexDigit(m[3].str()[0]);
         if ((x & ~3) || (y & ~8) || (z & ~14))
             return {};
         const std::pair<bool, int> alarms[] = {{bool(z & 8), kAlarm1Bit}, {bool(z & 2), kAlarm2Bit},
@@ -141,39 +152,39 @@ QString decode(const Request &r, const QByteArray &bytes)
             if (a.first)
                 set << QString("bit %1 %2").arg(a.second).arg(tools::findRegister(BitArea, a.second)->meaning);
         }
-        return head + text.left(6) + ": " + (set.isEmpty() ? QString("no alarm") : set.join(", "));
+        return head + QString::fromLatin1(bytes.left(6)) + ": " + (set.isEmpty() ? QString("no alarm") : set.join(", "));
     }
     case Reply::Status:
-        if (fits("!").hasMatch())
+        if (fits("!"))
             return head + "! (an alarm is set)";
-        if (fits("\\$").hasMatch())
+        if (fits("\\$"))
             return head + "$ (no alarm)";
         return {};
     case Reply::Acknowledgement:
-        return fits("\\$").hasMatch() ? r.label + " acknowledged" : QString();
+        return fits("\\$") ? r.label + " acknowledged" : QString();
     case Reply::Raw:
         return r.label + " reply \"" + tools::escaped(bytes) + '"';
     }
     return {};
 }
 
-// One request at a time on the port: send, gather until CR LF or the timeout.
+// One request at a time on the line: send, gather until CR LF or the timeout.
 class Master {
 public:
-    Master(QSerialPort &port, int timeoutMs, bool verbose)
-        : port_(port), timeoutMs_(timeoutMs), verbose_(verbose)
+    Master(tools::Line &line, int timeoutMs, bool verbose, bool printAnswers)
+        : line_(line), timeoutMs_(timeoutMs), verbose_(verbose), printAnswers_(printAnswers),
+          timer_([this] { finish(); })
     {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { finish(); });
-        QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-            received_ += port_.readAll();
+        line_.onReadable = [this] {
+            received_ += line_.read();
             if (busy_ && received_.contains("\r\n"))
                 finish();
-        });
+        };
     }
 
-    // `done` gets the exit status this exchange asks for: 0, 1 or 3.
-    void send(const Request &r, std::function<void(int)> done)
+    // `done` gets the exit status this exchange asks for (kAnswered, kNoReply or
+    // kUnexpected) and the round trip in milliseconds.
+    void send(const Request &r, std::function<void(int, double)> done)
     {
         current_ = r;
         done_ = std::move(done);
@@ -181,154 +192,235 @@ public:
         busy_ = true;
         if (verbose_)
             tools::printLine("sent \"" + tools::escaped(r.frame) + '"');
-        port_.write(r.frame);
+        sentAt_ = std::chrono::steady_clock::now();
+        line_.write(r.frame);
         timer_.start(timeoutMs_);
+    }
+
+    // The line is gone: no exchange is finished any more.
+    void abandon()
+    {
+        timer_.stop();
+        busy_ = false;
+        done_ = nullptr;
     }
 
 private:
     void finish()
     {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt_).count();
         timer_.stop();
         busy_ = false;
         const int end = received_.indexOf("\r\n");
         int status;
+        QString text;
         if (end < 0) {
-            tools::printLine(received_.isEmpty()
-                                 ? QString("%1 no reply within %2 ms").arg(current_.label).arg(timeoutMs_)
-                                 : QString("%1 incomplete reply \"%2\" within %3 ms")
-                                       .arg(current_.label, tools::escaped(received_)).arg(timeoutMs_));
-            status = 1;
+            text = received_.isEmpty() ? QString("%1 no reply within %2 ms").arg(current_.label).arg(timeoutMs_)
+                                       : QString("%1 incomplete reply \"%2\" within %3 ms")
+                                             .arg(current_.label, tools::quoted(tools::escaped(received_), 200))
+                                             .arg(timeoutMs_);
+            status = kNoReply;
         } else {
             const QByteArray reply = received_.left(end + 2);
             if (verbose_)
                 tools::printLine("received \"" + tools::escaped(reply) + '"');
             const QString answer = decode(current_, reply);
-            status = answer.isEmpty() ? 3 : 0;
-            tools::printLine(!answer.isEmpty() ? answer
-                                               : current_.label + " unexpected reply \"" + tools::escaped(reply) + '"');
+            status = answer.isEmpty() ? kUnexpected : kAnswered;
+            text = !answer.isEmpty() ? answer
+                                     : current_.label + " unexpected reply \"" + tools::escaped(reply) + '"';
         }
+        if (printAnswers_ || status != kAnswered)
+            tools::printLine(text);
         received_.clear();
         // The callback may send the next request at once.
         auto done = std::move(done_);
-        done(status);
+        done_ = nullptr;
+        if (done)
+            done(status, ms);
     }
 
-    QSerialPort &port_;
+    tools::Line &line_;
     const int timeoutMs_;
     const bool verbose_;
-    QTimer timer_;
+    const bool printAnswers_;
+    tools::Timer timer_;
     QByteArray received_;
     Request current_;
     bool busy_ = false;
-    std::function<void(int)> done_;
+    std::chrono::steady_clock::time_point sentAt_;
+    std::function<void(int, double)> done_;
 };
+
+// --repeat: how many replies a second, and the round trip's median and 99th percentile
+// (nearest rank).
+QString loadSummary(const QString &label, int sent, int answered, int unexpected, double seconds,
+                    std::vector<double> roundTrips)
+{
+    QString text = QString("%1 x %2: %3 answered").arg(label).arg(sent).arg(answered);
+    if (sent - answered - unexpected > 0)
+        text += QString(", %1 no reply").arg(sent - answered - unexpected);
+    if (unexpected > 0)
+        text += QString(", %1 unexpected").arg(unexpected);
+    if (roundTrips.empty())
+        return text;
+    std::sort(roundTrips.begin(), roundTrips.end());
+    const auto rank = [&](double p) {
+        const std::size_t k = std::size_t(std::ceil(p * double(roundTrips.size())));
+        return roundTrips[std::max<std::size_t>(k, 1) - 1];
+    };
+    return text + QString("; %1 replies/s; round trip median %2 ms, p99 %3 ms")
+                      .arg(QString::number(double(answered) / seconds, 'f', 1))
+                      .arg(QString::number(rank(0.5), 'f', 3))
+                      .arg(QString::number(rank(0.99), 'f', 3));
+}
+
+tools::CommandLine commandLine()
+{
+    std::vector<tools::OptionSpec> options = {
+        {"port", nullptr, "DEVICE", "Serial device (or the host's pseudo-terminal); a bare name is looked for in /dev."},
+    };
+    for (const auto &o : tools::lineOptions())
+        options.push_back(o);
+    const std::vector<tools::OptionSpec> more = {
+        {"timeout", nullptr, "MS", "Milliseconds to wait for a reply (default 1000)."},
+        {"poll", nullptr, "SECONDS", "Cycle through the reading commands every SECONDS until stopped."},
+        {"cycles", nullptr, "N", "With --poll: stop after N cycles (default 0: until stopped)."},
+        {"repeat", nullptr, "N", "Send the request N times, one after the other; print replies per second and the round trip."},
+        {"raw", nullptr, "TEXT", "Send TEXT as it is (escapes \\r \\n \\t \\\\ \\\" \\xNN) instead of a command."},
+        {"verbose", "v", nullptr, "Also print the bytes sent and received."},
+    };
+    options.insert(options.end(), more.begin(), more.end());
+    return tools::CommandLine(
+        kProgram,
+        "quorvane-master --port DEVICE [line options] [--timeout MS] [-v] COMMAND [VALUE]\n"
+        "quorvane-master --port DEVICE --raw TEXT\n"
+        "quorvane-master --port DEVICE --poll SECONDS [--cycles N]\n"
+        "quorvane-master --port DEVICE --repeat N COMMAND [VALUE]",
+        "Plays the master: sends a request frame and prints the decoded answer.\n"
+        "Commands: RTV1 RTI1 RTS1 RFV1 RPV1 RAM1 ERR1 STR1 STP1, SET1 VALUE (-99.9..99.9).",
+        options,
+        "Exit status:\n"
+        "  0  every request answered as expected\n"
+        "  1  a request got no complete reply\n"
+        "  2  bad command line, or the port cannot be opened or is busy\n"
+        "  3  a reply that does not fit its command\n"
+        "  4  the line was lost");
+}
+
+int positiveNumber(const tools::CommandLine &options, const QString &name, const QString &what, int low)
+{
+    bool ok = false;
+    const int n = options.value(name).toInt(&ok);
+    if (!ok || n < low)
+        throw Fault{QString("bad --%1 '%2': %3").arg(name, tools::quoted(options.value(name)), what)};
+    return n;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("quorvane-master");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Plays the master: sends a request frame and prints the decoded answer.\n"
-        "Commands: RTV1 RTI1 RTS1 RFV1 RPV1 RAM1 ERR1 STR1 STP1, SET1 VALUE (-99.9..99.9).");
-    parser.addHelpOption();
-    parser.addOption({"port", "Serial device (or the host's pseudo-terminal).", "device"});
-    tools::addLineOptions(parser);
-    parser.addOption({"timeout", "Milliseconds to wait for a reply (default 1000).", "ms", "1000"});
-    parser.addOption({"poll", "Cycle through the reading commands every SECONDS until stopped.", "seconds"});
-    parser.addOption({"cycles", "With --poll: stop after N cycles (default 0: until stopped).", "n", "0"});
-    parser.addOption({"raw", "Send TEXT as it is (escapes \\r \\n \\xNN) instead of a command.", "text"});
-    parser.addOption({{"v", "verbose"}, "Also print the bytes sent and received."});
-    parser.addPositionalArgument("command", "The request: RTV1, ..., SET1 -25.0.", "[COMMAND [VALUE]]");
-
-    auto fail = [](const QString &message) {
-        std::fprintf(stderr, "quorvane-master: %s\n", qPrintable(message));
-        return 2;
-    };
+    tools::CommandLine options = commandLine();
 
     try {
-        // "SET1 -25.0": a negative value would read as options; take it out before parsing.
-        QStringList arguments = QCoreApplication::arguments();
-        QString negativeValue;
-        const int set1 = arguments.indexOf("SET1", 1);
-        if (set1 > 0 && set1 + 1 < arguments.size()
-            && QRegularExpression("^-[0-9.]").match(arguments[set1 + 1]).hasMatch())
-            negativeValue = arguments.takeAt(set1 + 1);
-        if (!parser.parse(arguments))
-            return fail(parser.errorText());
-        if (parser.isSet("help"))
-            parser.showHelp(0);
-        if (!parser.isSet("port"))
-            return fail("--port DEVICE is required");
-
-        bool ok = false;
-        const int timeoutMs = parser.value("timeout").toInt(&ok);
-        if (!ok || timeoutMs <= 0)
-            return fail(QString("bad --timeout '%1': a positive number of milliseconds").arg(parser.value("timeout")));
-        QStringList args = parser.positionalArguments();
-        if (!negativeValue.isEmpty())
-            args.insert(args.indexOf("SET1") + 1, negativeValue);
+        options.parse(tools::programArguments(argc, argv));
+        if (options.printedInformation())
+            return 0;
+        if (!options.isSet("port"))
+            throw Fault{"--port DEVICE is required"};
+        if (options.value("port").isEmpty())
+            throw Fault{"bad --port '': the name of a serial device"};
+        const int timeoutMs = options.isSet("timeout")
+                                  ? positiveNumber(options, "timeout", "a positive number of milliseconds", 1)
+                                  : 1000;
+        const tools::LineSettings lineSettings = tools::lineSettings(options);
+        const QStringList args = options.positional();
 
         std::vector<Request> requests;
         double pollSeconds = 0;
         int cycles = 0;
-        if (parser.isSet("poll")) {
-            pollSeconds = parser.value("poll").toDouble(&ok);
-            if (!ok || pollSeconds < 0)
-                return fail(QString("bad --poll '%1': seconds between cycles").arg(parser.value("poll")));
-            cycles = parser.value("cycles").toInt(&ok);
-            if (!ok || cycles < 0)
-                return fail(QString("bad --cycles '%1'").arg(parser.value("cycles")));
-            if (!args.isEmpty() || parser.isSet("raw"))
-                return fail("--poll takes no command: it cycles through the reading commands");
+        int repeat = 1;
+        const bool poll = options.isSet("poll");
+        if (poll) {
+            bool ok = false;
+            pollSeconds = options.value("poll").toDouble(&ok);
+            if (!ok || pollSeconds < 0 || pollSeconds > 86400)
+                throw Fault{QString("bad --poll '%1': seconds between cycles").arg(tools::quoted(options.value("poll")))};
+            if (options.isSet("cycles"))
+                cycles = positiveNumber(options, "cycles", "a number of cycles, 0 for no end", 0);
+            if (!args.isEmpty() || options.isSet("raw"))
+                throw Fault{"--poll takes no command: it cycles through the reading commands"};
+            if (options.isSet("repeat"))
+                throw Fault{"give either --poll or --repeat"};
             for (int i = 0; i < kReadingCommands; ++i)
                 requests.push_back(request(kCommands[i].keyword, QString()));
-        } else if (parser.isSet("cycles")) {
-            return fail("--cycles goes with --poll");
-        } else if (parser.isSet("raw")) {
+        } else if (options.isSet("cycles")) {
+            throw Fault{"--cycles goes with --poll"};
+        } else if (options.isSet("raw")) {
             if (!args.isEmpty())
-                return fail("give either a command or --raw TEXT");
-            requests.push_back({parser.value("raw"), Reply::Raw, "", tools::unescaped(parser.value("raw"))});
+                throw Fault{"give either a command or --raw TEXT"};
+            const QString raw = options.value("raw");
+            requests.push_back({tools::quoted(raw, 200), Reply::Raw, "", tools::unescaped(raw)});
         } else {
             if (args.isEmpty())
-                return fail("no command given (RTV1, RTI1, RTS1, RFV1, RPV1, RAM1, ERR1, STR1, STP1, SET1 VALUE)");
+                throw Fault{"no command given (RTV1, RTI1, RTS1, RFV1, RPV1, RAM1, ERR1, STR1, STP1, SET1 VALUE)"};
             if (args.size() > 2)
-                return fail(QString("unexpected argument '%1'").arg(args[2]));
+                throw Fault{QString("unexpected argument '%1'").arg(tools::quoted(args[2]))};
             requests.push_back(request(args[0], args.value(1)));
         }
+        if (options.isSet("repeat"))
+            repeat = positiveNumber(options, "repeat", "a number of requests, 1 or more", 1);
 
-        QSerialPort port;
-        tools::applyLineOptions(parser, port);
-        tools::openPort(port, parser.value("port"));
-        port.clear();  // a late reply to an earlier master is not ours
+        std::unique_ptr<tools::Line> line = tools::openSerialLine(options.value("port"), lineSettings);
+        const bool load = options.isSet("repeat");
+        Master master(*line, timeoutMs, options.isSet("verbose"), !load);
 
-        Master master(port, timeoutMs, parser.isSet("verbose"));
-        int worst = 0;
+        int worst = kAnswered;
+        line->onLost = [&](const QString &reason) {
+            master.abandon();
+            tools::printError(kProgram, QString("lost %1: %2").arg(tools::quotedPath(line->name()), reason));
+            worst = kLineLost;
+            app.quit();
+        };
+
         int cycle = 0;
+        int sent = 0, finished = 0, answered = 0, unexpected = 0;
+        std::vector<double> roundTrips;
         std::size_t next = 0;
-        QTimer pause;
-        pause.setSingleShot(true);
-        std::function<void()> sendNext = [&] {
-            master.send(requests[next], [&](int status) {
+        const auto started = std::chrono::steady_clock::now();
+        std::function<void()> sendNext;
+        tools::Timer pause([&] { sendNext(); });
+        sendNext = [&] {
+            ++sent;
+            master.send(requests[next], [&](int status, double ms) {
+                ++finished;
                 worst = std::max(worst, status);
+                if (status == kAnswered) {
+                    ++answered;
+                    roundTrips.push_back(ms);
+                }
+                unexpected += status == kUnexpected ? 1 : 0;
                 if (++next < requests.size())
                     return sendNext();
                 next = 0;
-                if (!parser.isSet("poll") || (cycles > 0 && ++cycle >= cycles))
+                if (load && sent < repeat)
+                    return sendNext();
+                if (!poll || (cycles > 0 && ++cycle >= cycles))
                     return app.quit();
                 pause.start(int(pollSeconds * 1000));
             });
         };
-        QObject::connect(&pause, &QTimer::timeout, sendNext);
         tools::StopSignals stop([&](int) { app.quit(); });
-        QTimer::singleShot(0, sendNext);
+        pause.start(0);
         app.exec();
-        port.close();
+        if (load && worst != kLineLost) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            tools::printLine(loadSummary(requests[0].label, finished, answered, unexpected, seconds, roundTrips));
+        }
         return worst;
     } catch (const Fault &fault) {
-        return fail(fault.message);
+        tools::printError(kProgram, fault.message);
+        return fault.status;
     }
 }

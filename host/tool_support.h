@@ -1,70 +1,25 @@
-// What the stand-in host and the master tool share: the library loaded by path with its
-// thirteen entry points, register names and units, byte escaping, serial-line settings
-// and a clean stop on SIGINT / SIGTERM. Nothing here knows the driver's internals.
+// What the stand-in host and the master tool share that is plain text and numbers:
+// faults, register names and units, byte escaping, messages that quote input, and
+// output lines. Portable Qt Core only (Qt 4.8 and Qt 5); the line, the library loader
+// and the signals have files of their own.
 #pragma once
 
-#include "interface/host_records.h"
 #include "interface/register_map.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
-
-class QCommandLineParser;
-class QSerialPort;
-class QSocketNotifier;
 
 namespace tools {
 
 // A fault in the command line, a preset or the environment. main() prints its message
-// as one line on stderr and exits with status 2.
+// as one line on stderr and exits with `status` (2 unless said otherwise).
 struct Fault {
     QString message;
+    int status = 2;
 };
-
-// The library as the host sees it: loaded by file name, every entry point resolved by
-// name. Construction throws a Fault naming every entry point that is missing.
-class DriverLibrary {
-public:
-    using SetComInfoFn = void (*)(ComInfo *);
-    using FlashLocalRegisterFn = void (*)(std::uint8_t *, std::uint16_t *, std::int32_t);
-    using RegistCallBackFuncIntfFn = void (*)(void *, void *);
-    using DataComFn = void *(*)(const QByteArray *, std::int32_t);
-    using ComCommunicationFn = void *(*)();
-
-    explicit DriverLibrary(const QString &path);
-    ~DriverLibrary();
-    DriverLibrary(const DriverLibrary &) = delete;
-    DriverLibrary &operator=(const DriverLibrary &) = delete;
-
-    const QString &path() const { return path_; }
-
-    // The entry points the host's loop calls; the other eight are resolved (the host
-    // insists on all thirteen) but a responder's host never needs them.
-    SetComInfoFn SetComInfo = nullptr;
-    FlashLocalRegisterFn FlashLocalRegister = nullptr;
-    RegistCallBackFuncIntfFn RegistCallBackFuncIntf = nullptr;
-    DataComFn DataCom = nullptr;
-    ComCommunicationFn ComCommunication = nullptr;
-
-private:
-    QString path_;
-    void *handle_ = nullptr;
-};
-
-// The thirteen names the host resolves.
-const QStringList &entryPointNames();
-
-// --library when given, else Quorvane.so beside the program, else the one built with it.
-QString libraryPath(const QString &option);
-
-// frameDone of the ResultRecord that DataCom returned: the 32-bit value at offset 20.
-std::int32_t frameDone(const void *result);
 
 // Register map look-ups.
 const quorvane::RegisterInfo *findRegister(quorvane::RegisterArea area, int index);
@@ -87,30 +42,23 @@ QString hexBytes(const QByteArray &bytes);
 // The reverse of escaped(): \r \n \t \\ \" \xNN; throws a Fault on a bad escape.
 QByteArray unescaped(const QString &text);
 
-// --baud, --parity, --data, --stop: added to a parser, applied to a port (throws a
-// Fault for a value the port cannot take), and the port opened (Fault naming the reason).
-void addLineOptions(QCommandLineParser &parser);
-void applyLineOptions(const QCommandLineParser &parser, QSerialPort &port);
-void openPort(QSerialPort &port, const QString &device);
+// Input as a message may quote it: control and other unprintable characters escaped
+// (\x1b, \u200b), and at most `limit` characters, the rest counted ("... (52428800
+// characters)"), so that no value from a file or an argument reaches the terminal raw
+// or floods it.
+QString quoted(const QString &text, int limit = 64);
+// A file or device name the same way, with room for any real path.
+QString quotedPath(const QString &path);
 
-// SIGINT and SIGTERM through a self-pipe: the handler only writes a byte, the event
-// loop calls `onStop` with the signal number.
-class StopSignals {
-public:
-    explicit StopSignals(std::function<void(int)> onStop);
-    ~StopSignals();
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-private:
-    std::function<void(int)> onStop_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
+// Whether `bytes` are UTF-8 text; else the offset of the first byte that is not.
+std::optional<int> firstNonUtf8(const QByteArray &bytes);
 
 // "12:34:56.789"
 QString timeOfDay();
 
-// One line on stdout, flushed (other programs wait on these lines).
+// One line on stdout, flushed (other programs wait on these lines), or on stderr as
+// "program: message". Both write UTF-8, whatever the locale.
 void printLine(const QString &line);
+void printError(const QString &program, const QString &message);
 
 } // namespace tools

@@ -13,16 +13,18 @@
 
 using host::lines;
 using host::Outcome;
+using namespace std::string_literals;
 
 namespace {
 
 const std::string kHost = QUORVANE_HOST_PROGRAM;
 const std::string kMaster = QUORVANE_MASTER_PROGRAM;
 
-// Preset files that name no register, sit outside the sections, or carry bad values.
+// Preset files that name no register, sit outside the sections, carry bad values or
+// are no preset file at all.
 struct PresetFile {
     const char *name;
-    const char *text;
+    std::string text;
 };
 const PresetFile kPresetFiles[] = {
     {"unknown_key.ini", "[words]\nrtv1_temperature=25.3\nrtv9_temperature=1\n"},
@@ -32,6 +34,13 @@ const PresetFile kPresetFiles[] = {
     {"two_decimals.ini", "[words]\nrtv1_temperature=25.35\n"},
     {"unsigned.ini", "[words]\nrpv1_pressure=-0.1\n"},
     {"list.ini", "[words]\nrfv1_flow=1,2\n"},
+    {"no_equals.ini", "[words]\nrtv1_temperature\n"},
+    {"subsection.ini", "[words]\\sub\nrtv1_temperature=1\n"},
+    {"twice.ini", "[bits]\ngate=1\n; the same key again\ngate=0\n"},
+    {"binary.ini", "[bits]\ngate=1\n\x89PNG\r\n\x1a\n"s},
+    {"nul.ini", "[words]\nrtv1_temperature=2\0" "5\n"s},
+    {"long_value.ini", "[words]\nrtv1_temperature=" + std::string(5000, '9') + "\n"},
+    {"large.ini", "[words]\n" + std::string(70000, ';') + "\n"},
 };
 
 std::string presetDir()
@@ -40,12 +49,21 @@ std::string presetDir()
         char name[] = "/tmp/quorvane-presets-XXXXXX";
         const std::string d = ::mkdtemp(name);
         for (const auto &f : kPresetFiles)
-            std::ofstream(d + "/" + f.name) << f.text;
+            std::ofstream(d + "/" + f.name, std::ios::binary) << f.text;
         return d;
     }();
     return dir;
 }
 
+std::string currentDirectory()
+{
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// In a row's arguments and message: "@" is the preset directory, "{dev}" a device path
+// and "{name}" a bare device or file name, both unique to the row and the process
+// (a serial port's lock file is named after its path), "{cwd}" the current directory.
 struct BadLine {
     const char *name;
     bool host;  // else the master
@@ -53,11 +71,16 @@ struct BadLine {
     std::string message;  // the whole stderr line after "quorvane-xxx: "; "*" ends a prefix
 };
 
+const std::string kLongValue(100000, 'a');
+
 const BadLine kBadLines[] = {
     {"host_unknown_option", true, {"--pty", "--bogus"}, "Unknown option 'bogus'."},
+    {"host_missing_value", true, {"--pty", "--preset"}, "Missing value after '--preset'."},
     {"host_no_line", true, {}, "give either --port DEVICE or --pty"},
-    {"host_two_lines", true, {"--pty", "--port", "/dev/null"}, "give either --port DEVICE or --pty"},
+    {"host_two_lines", true, {"--pty", "--port", "{dev}"}, "give either --port DEVICE or --pty"},
     {"host_stray_argument", true, {"--pty", "RTV1"}, "unexpected argument 'RTV1'"},
+    {"host_reconnect_pty", true, {"--pty", "--reconnect"},
+     "--reconnect goes with --port: a pseudo-terminal of the host's own is never lost"},
     {"word_index_too_large", true, {"--pty", "--word", "99999=1"}, "--word 99999=1: word index 99999 out of range 0..63"},
     {"word_index_negative", true, {"--pty", "--word", "-1=1"}, "--word -1=1: word index -1 out of range 0..63"},
     {"word_value_not_a_number", true, {"--pty", "--word", "2=abc"}, "--word 2=abc: word value 'abc' is not a whole number"},
@@ -73,35 +96,71 @@ const BadLine kBadLines[] = {
     {"bit_value_too_large", true, {"--pty", "--bit", "7=256"}, "--bit 7=256: bit value 256 out of range 0..255"},
     {"bit_names_a_word", true, {"--pty", "--bit", "set_value=1"}, "--bit set_value=1: 'set_value' is a word register, not a bit"},
     {"gate_state", true, {"--pty", "--gate", "ajar"}, "--gate 'ajar': open or closed"},
+    // What a message quotes from input: escaped, bounded, UTF-8 as it came.
+    {"quoted_control_bytes", true, {"--pty", "--word", "rtv1_temperature=\x1b[2J\a"},
+     "--word rtv1_temperature=\\x1b[2J\\x07: value '\\x1b[2J\\x07' for rtv1_temperature is not a number with at most one decimal"},
+    {"quoted_utf8", true, {"--pty", "--gate", "geöffnet"}, "--gate 'geöffnet': open or closed"},
+    {"quoted_long_value", true, {"--pty", "--gate", kLongValue},
+     "--gate '" + kLongValue.substr(0, 64) + "... (100000 characters)': open or closed"},
     {"preset_missing", true, {"--pty", "--preset", "/nonexistent/presets.ini"}, "cannot read preset file /nonexistent/presets.ini"},
-    {"preset_unknown_key", true, {"--pty", "--preset", "@unknown_key.ini"}, "@unknown_key.ini: unknown register 'rtv9_temperature' in [words]"},
-    {"preset_unknown_section", true, {"--pty", "--preset", "@unknown_section.ini"}, "@unknown_section.ini: unknown section [registers]; use [bits] and [words]"},
-    {"preset_outside_sections", true, {"--pty", "--preset", "@outside.ini"}, "@outside.ini: key 'gate' outside [bits] and [words]"},
-    {"preset_wrong_area", true, {"--pty", "--preset", "@wrong_area.ini"}, "@wrong_area.ini: 'rtv1_temperature' is a word register, not a bit"},
+    {"preset_directory", true, {"--pty", "--preset", "/"}, "cannot read preset file /"},
+    {"preset_unknown_key", true, {"--pty", "--preset", "@unknown_key.ini"}, "@unknown_key.ini:3: unknown register 'rtv9_temperature' in [words]"},
+    {"preset_unknown_section", true, {"--pty", "--preset", "@unknown_section.ini"}, "@unknown_section.ini:1: unknown section [registers]; use [bits] and [words]"},
+    {"preset_outside_sections", true, {"--pty", "--preset", "@outside.ini"}, "@outside.ini:1: key 'gate' outside [bits] and [words]"},
+    {"preset_wrong_area", true, {"--pty", "--preset", "@wrong_area.ini"}, "@wrong_area.ini:2: 'rtv1_temperature' is a word register, not a bit"},
     {"preset_two_decimals", true, {"--pty", "--preset", "@two_decimals.ini"},
-     "@two_decimals.ini: value '25.35' for rtv1_temperature is not a number with at most one decimal"},
+     "@two_decimals.ini:2: value '25.35' for rtv1_temperature is not a number with at most one decimal"},
     {"preset_negative_unsigned", true, {"--pty", "--preset", "@unsigned.ini"},
-     "@unsigned.ini: value -0.1 for rpv1_pressure out of range 0.0..6553.5"},
-    {"preset_list_value", true, {"--pty", "--preset", "@list.ini"}, "@list.ini: value of 'rfv1_flow' is not a single number"},
-    {"host_port_missing", true, {"--port", "/nonexistent/ttyUSB0"}, "cannot open /nonexistent/ttyUSB0: No such file or directory"},
-    {"host_baud", true, {"--port", "/nonexistent/ttyUSB0", "--baud", "fast"}, "bad --baud 'fast': a positive number of bits per second"},
-    {"host_parity", true, {"--port", "/nonexistent/ttyUSB0", "--parity", "yes"}, "bad --parity 'yes': none, even, odd, space or mark"},
+     "@unsigned.ini:2: value -0.1 for rpv1_pressure out of range 0.0..6553.5"},
+    {"preset_list_value", true, {"--pty", "--preset", "@list.ini"},
+     "@list.ini:2: value '1,2' for rfv1_flow is not a number with at most one decimal"},
+    {"preset_no_equals", true, {"--pty", "--preset", "@no_equals.ini"}, "@no_equals.ini:2: 'rtv1_temperature' is not NAME=VALUE"},
+    {"preset_subsection", true, {"--pty", "--preset", "@subsection.ini"},
+     "@subsection.ini:1: '[words]\\sub' is not a section header: [bits] or [words]"},
+    {"preset_key_twice", true, {"--pty", "--preset", "@twice.ini"}, "@twice.ini:4: 'gate' is already set on line 2"},
+    {"preset_binary", true, {"--pty", "--preset", "@binary.ini"}, "@binary.ini:3: byte 0x89: not a text file"},
+    {"preset_nul", true, {"--pty", "--preset", "@nul.ini"}, "@nul.ini:2: byte 0x00: not a text file"},
+    {"preset_long_value", true, {"--pty", "--preset", "@long_value.ini"},
+     "@long_value.ini:2: value '" + std::string(64, '9') + "... (5000 characters)' for rtv1_temperature is not a number with at most one decimal"},
+    {"preset_large", true, {"--pty", "--preset", "@large.ini"}, "@large.ini is larger than 64 KiB: not a preset file"},
+    // A file of another kind, and one whose size says nothing (0 under /proc).
+    {"preset_proc_file", true, {"--pty", "--preset", "/proc/self/status"},
+     "/proc/self/status:1: 'Name:\\tquorvane-host' is not NAME=VALUE"},
+    {"host_port_missing", true, {"--port", "{dev}"}, "cannot open {dev}: No such file or directory"},
+    {"host_port_bare_name", true, {"--port", "{name}"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
+    {"host_port_empty", true, {"--port", ""}, "bad --port '': the name of a serial device"},
+    // The line options are checked whatever the line.
+    {"host_baud", true, {"--port", "{dev}", "--baud", "fast"}, "bad --baud 'fast': a positive number of bits per second"},
+    {"host_parity", true, {"--port", "{dev}", "--parity", "yes"}, "bad --parity 'yes': none, even, odd, space or mark"},
+    {"pty_baud", true, {"--pty", "--baud", "fast"}, "bad --baud 'fast': a positive number of bits per second"},
+    {"pty_parity", true, {"--pty", "--parity", "maybe"}, "bad --parity 'maybe': none, even, odd, space or mark"},
+    {"pty_data", true, {"--pty", "--data", "9"}, "bad --data '9': 5, 6, 7 or 8"},
+    {"pty_stop", true, {"--pty", "--stop", "3"}, "bad --stop '3': 1, 1.5 or 2"},
     {"host_library_missing", true, {"--pty", "--library", "/nonexistent/Quorvane.so"}, "cannot load /nonexistent/Quorvane.so: *"},
-    {"master_unknown_option", false, {"--port", "/dev/null", "--bogus", "RTV1"}, "Unknown option 'bogus'."},
+    {"host_library_empty", true, {"--pty", "--library", ""}, "bad --library '': the path of the library to load"},
+    // Taken from the current directory, not searched for along the library path.
+    {"host_library_relative", true, {"--pty", "--library", "{name}.so"},
+     "cannot load {name}.so (looked for {cwd}/{name}.so): {cwd}/{name}.so: *"},
+    {"master_unknown_option", false, {"--port", "{dev}", "--bogus", "RTV1"}, "Unknown option 'bogus'."},
+    {"master_missing_value", false, {"RTV1", "--port"}, "Missing value after '--port'."},
     {"master_no_port", false, {"RTV1"}, "--port DEVICE is required"},
-    {"master_no_command", false, {"--port", "/dev/null"}, "no command given (RTV1, RTI1, RTS1, RFV1, RPV1, RAM1, ERR1, STR1, STP1, SET1 VALUE)"},
-    {"master_unknown_command", false, {"--port", "/dev/null", "RTX1"}, "unknown command 'RTX1' (send other bytes with --raw)"},
-    {"master_value_for_reading", false, {"--port", "/dev/null", "RTV1", "5"}, "RTV1 takes no value"},
-    {"set1_without_value", false, {"--port", "/dev/null", "SET1"}, "SET1 needs a value, e.g. SET1 -25.0"},
-    {"set1_too_large", false, {"--port", "/dev/null", "SET1", "100"}, "SET1 value '100' is beyond the frame's range -99.9..99.9"},
-    {"set1_too_small", false, {"--port", "/dev/null", "SET1", "-100.0"}, "SET1 value '-100.0' is beyond the frame's range -99.9..99.9"},
-    {"set1_two_decimals", false, {"--port", "/dev/null", "SET1", "1.25"}, "SET1 value '1.25' has more than one decimal"},
-    {"set1_not_a_number", false, {"--port", "/dev/null", "SET1", "1e1"}, "SET1 value '1e1' is not a number"},
-    {"master_timeout", false, {"--port", "/dev/null", "--timeout", "0", "RTV1"}, "bad --timeout '0': a positive number of milliseconds"},
-    {"master_poll_and_command", false, {"--port", "/dev/null", "--poll", "1", "RTV1"}, "--poll takes no command: it cycles through the reading commands"},
-    {"master_cycles_without_poll", false, {"--port", "/dev/null", "--cycles", "2", "RTV1"}, "--cycles goes with --poll"},
-    {"master_raw_escape", false, {"--port", "/dev/null", "--raw", "RTV1\\q"}, "'RTV1\\q': unknown escape \\q"},
-    {"master_port_missing", false, {"--port", "/nonexistent/ttyUSB0", "RTV1"}, "cannot open /nonexistent/ttyUSB0: No such file or directory"},
+    {"master_no_command", false, {"--port", "{dev}"}, "no command given (RTV1, RTI1, RTS1, RFV1, RPV1, RAM1, ERR1, STR1, STP1, SET1 VALUE)"},
+    {"master_unknown_command", false, {"--port", "{dev}", "RTX1"}, "unknown command 'RTX1' (send other bytes with --raw)"},
+    {"master_value_for_reading", false, {"--port", "{dev}", "RTV1", "5"}, "RTV1 takes no value"},
+    {"set1_without_value", false, {"--port", "{dev}", "SET1"}, "SET1 needs a value, e.g. SET1 -25.0"},
+    {"set1_too_large", false, {"--port", "{dev}", "SET1", "100"}, "SET1 value '100' is beyond the frame's range -99.9..99.9"},
+    {"set1_too_small", false, {"--port", "{dev}", "SET1", "-100.0"}, "SET1 value '-100.0' is beyond the frame's range -99.9..99.9"},
+    {"set1_two_decimals", false, {"--port", "{dev}", "SET1", "1.25"}, "SET1 value '1.25' has more than one decimal"},
+    {"set1_not_a_number", false, {"--port", "{dev}", "SET1", "1e1"}, "SET1 value '1e1' is not a number"},
+    {"master_timeout", false, {"--port", "{dev}", "--timeout", "0", "RTV1"}, "bad --timeout '0': a positive number of milliseconds"},
+    {"master_data", false, {"--port", "{dev}", "--data", "9", "RTV1"}, "bad --data '9': 5, 6, 7 or 8"},
+    {"master_poll_and_command", false, {"--port", "{dev}", "--poll", "1", "RTV1"}, "--poll takes no command: it cycles through the reading commands"},
+    {"master_cycles_without_poll", false, {"--port", "{dev}", "--cycles", "2", "RTV1"}, "--cycles goes with --poll"},
+    {"master_repeat_zero", false, {"--port", "{dev}", "--repeat", "0", "RTV1"}, "bad --repeat '0': a number of requests, 1 or more"},
+    {"master_repeat_and_poll", false, {"--port", "{dev}", "--poll", "1", "--repeat", "5"}, "give either --poll or --repeat"},
+    {"master_raw_escape", false, {"--port", "{dev}", "--raw", "RTV1\\q"}, "'RTV1\\q': unknown escape \\q"},
+    {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "cannot open {dev}: No such file or directory"},
+    {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
 };
 
 class HostCommandLine : public ::testing::TestWithParam<BadLine> {};
@@ -110,9 +169,15 @@ TEST_P(HostCommandLine, RefusedWithOneLine)
 {
     const BadLine &c = GetParam();
     std::vector<std::string> argv = {c.host ? kHost : kMaster};
-    auto resolve = [](std::string text) {
-        const auto at = text.find('@');
-        return at == std::string::npos ? text : text.replace(at, 1, presetDir() + "/");
+    const std::string name = "quorvane-" + std::to_string(::getpid()) + "-" + c.name;
+    auto resolve = [&](std::string text) {
+        const std::pair<std::string, std::string> marks[] = {
+            {"@", presetDir() + "/"}, {"{dev}", "/nonexistent/" + name}, {"{name}", name}, {"{cwd}", currentDirectory()}};
+        for (const auto &m : marks) {
+            for (std::string::size_type at; (at = text.find(m.first)) != std::string::npos;)
+                text.replace(at, m.first.size(), m.second);
+        }
+        return text;
     };
     for (const auto &a : c.args)
         argv.push_back(resolve(a));
@@ -130,6 +195,50 @@ TEST_P(HostCommandLine, RefusedWithOneLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostCommandLine, ::testing::ValuesIn(kBadLines),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --version names the program and the project's version; --help ends with the exit
+// statuses. Both print on stdout and exit 0.
+struct Information {
+    const char *name;
+    std::string program;
+    std::string option;
+    std::string expected;  // all of stdout, or its end for --help
+};
+const Information kInformation[] = {
+    {"host_version", kHost, "--version", "quorvane-host " QUORVANE_VERSION "\n"},
+    {"master_version", kMaster, "--version", "quorvane-master " QUORVANE_VERSION "\n"},
+    {"host_help", kHost, "--help",
+     "Exit status:\n"
+     "  0  stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE\n"
+     "  1  the line was lost (without --reconnect)\n"
+     "  2  bad command line, preset, library or port: nothing was served\n"
+     "  3  the library returned a null result from DataCom\n"},
+    {"master_help", kMaster, "--help",
+     "Exit status:\n"
+     "  0  every request answered as expected\n"
+     "  1  a request got no complete reply\n"
+     "  2  bad command line, or the port cannot be opened or is busy\n"
+     "  3  a reply that does not fit its command\n"
+     "  4  the line was lost\n"},
+};
+
+class ToolInformation : public ::testing::TestWithParam<Information> {};
+
+TEST_P(ToolInformation, OnStdout)
+{
+    const Information &c = GetParam();
+    const Outcome r = host::run({c.program, c.option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.out.size(), c.expected.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.expected.size()), c.expected);
+    if (c.option == "--version") {
+        EXPECT_EQ(r.out, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformation),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The host refuses a library that lacks entry points, naming every missing one and

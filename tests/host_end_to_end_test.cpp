@@ -215,6 +215,20 @@ TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
         EXPECT_EQ(host.nextExchange(), hostLine(kExchanges[i % 7]));
 }
 
+// --repeat: N requests one after the other, one summary line with the rate and the
+// round trip (figures vary, their form does not), and N exchanges in the host.
+TEST_F(HostEndToEnd, RepeatIsALoadTest)
+{
+    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", "2000", "--repeat", "40", "RTV1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::regex summary("RTV1 x 40: 40 answered; [0-9]+\\.[0-9] replies/s; "
+                             "round trip median [0-9]+\\.[0-9]{3} ms, p99 [0-9]+\\.[0-9]{3} ms\n");
+    EXPECT_TRUE(std::regex_match(r.out, summary)) << r.out;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(host.nextExchange(), hostLine(kExchanges[0]));
+}
+
 // Bytes written straight to the terminal side: noise past 64 bytes without a frame
 // end is dropped, and a frame sent in two pieces is gathered and answered.
 TEST_F(HostEndToEnd, GathersPiecesAndDropsNoise)

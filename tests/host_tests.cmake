@@ -1,24 +1,40 @@
 # The stand-in host and the master tool, run as the processes they are.
-# host/ comes later in the tree and builds the tools only against Qt 5 (QtSerialPort).
-if(NOT QUORVANE_QT_MAJOR EQUAL 5)
+# host/ comes later in the tree and builds the tools only on Linux against Qt 5
+# (QtSerialPort).
+if(NOT QUORVANE_QT_MAJOR EQUAL 5 OR WIN32)
     return()
+endif()
+
+# The virtual serial cable of the line-fault tests (cmake/deps.sh installs it).
+find_program(QUORVANE_SOCAT socat)
+if(NOT QUORVANE_SOCAT)
+    set(QUORVANE_SOCAT socat)
 endif()
 
 # Exports three of the thirteen entry points.
 add_library(host_stub_library MODULE host_stub_library.cpp)
 set_target_properties(host_stub_library PROPERTIES PREFIX "" OUTPUT_NAME StubQuorvane)
 quorvane_tool_target(host_stub_library)
+# Exports all thirteen; DataCom returns null.
+add_library(host_null_result_library MODULE host_null_result_library.cpp)
+set_target_properties(host_null_result_library PROPERTIES PREFIX "" OUTPUT_NAME NullResultQuorvane)
+quorvane_tool_target(host_null_result_library)
 
 add_executable(host_tools_test
     host_end_to_end_test.cpp
     host_command_line_test.cpp
+    host_line_faults_test.cpp
     host_support/child_process.cpp
+    host_support/serial_cable.cpp
 )
 target_link_libraries(host_tools_test PRIVATE quorvane_host_support GTest::gtest_main)
 target_compile_definitions(host_tools_test PRIVATE
     QUORVANE_HOST_PROGRAM="$<TARGET_FILE:quorvane-host>"
     QUORVANE_MASTER_PROGRAM="$<TARGET_FILE:quorvane-master>"
-    QUORVANE_STUB_LIBRARY="$<TARGET_FILE:host_stub_library>")
-add_dependencies(host_tools_test quorvane-host quorvane-master host_stub_library)
+    QUORVANE_STUB_LIBRARY="$<TARGET_FILE:host_stub_library>"
+    QUORVANE_NULL_RESULT_LIBRARY="$<TARGET_FILE:host_null_result_library>"
+    QUORVANE_SOCAT="${QUORVANE_SOCAT}"
+    QUORVANE_VERSION="${PROJECT_VERSION}")
+add_dependencies(host_tools_test quorvane-host quorvane-master host_stub_library host_null_result_library)
 quorvane_tool_target(host_tools_test)
 gtest_discover_tests(host_tools_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

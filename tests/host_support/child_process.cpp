@@ -92,20 +92,37 @@ bool ChildProcess::pump(std::chrono::steady_clock::time_point deadline)
     return true;
 }
 
-std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds within)
+std::optional<std::string> ChildProcess::nextLine(std::string &text, const int &fd, std::chrono::milliseconds within)
 {
     const auto deadline = std::chrono::steady_clock::now() + within;
     timedOut_ = false;
     for (;;) {
-        const auto end = out_.find('\n');
+        const auto end = text.find('\n');
         if (end != std::string::npos) {
-            std::string line = out_.substr(0, end);
-            out_.erase(0, end + 1);
+            std::string line = text.substr(0, end);
+            text.erase(0, end + 1);
             return line;
         }
-        if (outFd_ < 0 || !pump(deadline))
+        if (fd < 0 || !pump(deadline))
             return std::nullopt;
     }
+}
+
+std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds within)
+{
+    return nextLine(out_, outFd_, within);
+}
+
+std::optional<std::string> ChildProcess::readStderrLine(std::chrono::milliseconds within)
+{
+    return nextLine(err_, errFd_, within);
+}
+
+void ChildProcess::closeStdout()
+{
+    if (outFd_ >= 0)
+        ::close(outFd_);
+    outFd_ = -1;
 }
 
 void ChildProcess::writeStdin(const std::string &text)

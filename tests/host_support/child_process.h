@@ -28,7 +28,12 @@ public:
     // The next line on stdout, without its newline; nothing at end of output or when
     // the deadline passes first (timedOut() tells which).
     std::optional<std::string> readLine(std::chrono::milliseconds within = 10s);
+    // The same for stderr.
+    std::optional<std::string> readStderrLine(std::chrono::milliseconds within = 10s);
     bool timedOut() const { return timedOut_; }
+
+    // Closes the test's end of the child's stdout: its next write meets a closed pipe.
+    void closeStdout();
 
     void writeStdin(const std::string &text);
     void signal(int signo);
@@ -43,6 +48,7 @@ public:
 
 private:
     bool pump(std::chrono::steady_clock::time_point deadline);
+    std::optional<std::string> nextLine(std::string &text, const int &fd, std::chrono::milliseconds within);
     void reap(bool kill);
 
     pid_t pid_ = -1;

@@ -1,0 +1,114 @@
+// dlopen by absolute path. A shared object cut short (a copy that stopped half way)
+// does not fail in dlopen: its segments are mapped past the end of the file and the
+// first touch of them kills the process with SIGBUS. Its own program headers say how
+// long it must be, so that is checked first.
+
+#include "driver_library.h"
+
+#include "tool_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace tools {
+
+namespace {
+
+// The least size the file's program headers need, or nothing when the file is not a
+// native ELF object (dlopen then says what it is).
+template <typename Header, typename ProgramHeader>
+std::optional<qint64> neededSize(QFile &file)
+{
+    Header h;
+    if (!file.seek(0) || file.read(reinterpret_cast<char *>(&h), sizeof h) != qint64(sizeof h))
+        return std::nullopt;
+    if (h.e_phentsize != sizeof(ProgramHeader))
+        return std::nullopt;
+    qint64 needed = qint64(h.e_phoff) + qint64(h.e_phnum) * h.e_phentsize;
+    if (needed > file.size())
+        return needed;
+    for (int i = 0; i < h.e_phnum; ++i) {
+        ProgramHeader p;
+        if (!file.seek(qint64(h.e_phoff) + qint64(i) * h.e_phentsize)
+            || file.read(reinterpret_cast<char *>(&p), sizeof p) != qint64(sizeof p))
+            return needed;
+        if (p.p_type != PT_NULL)
+            needed = qMax(needed, qint64(p.p_offset) + qint64(p.p_filesz));
+    }
+    return needed;
+}
+
+// A message when the file is shorter than its program headers say.
+QString cutShort(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();  // dlopen says why
+    unsigned char ident[EI_NIDENT] = {};
+    if (file.read(reinterpret_cast<char *>(ident), EI_NIDENT) != EI_NIDENT
+        || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+        return QString();
+    const bool littleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    if (ident[EI_DATA] != (littleEndian ? ELFDATA2LSB : ELFDATA2MSB))
+        return QString();
+    std::optional<qint64> needed;
+    if (ident[EI_CLASS] == ELFCLASS32)
+        needed = neededSize<Elf32_Ehdr, Elf32_Phdr>(file);
+    else if (ident[EI_CLASS] == ELFCLASS64)
+        needed = neededSize<Elf64_Ehdr, Elf64_Phdr>(file);
+    if (!needed || *needed <= file.size())
+        return QString();
+    return QString("the file is cut short: %1 bytes, its program headers need %2").arg(file.size()).arg(*needed);
+}
+
+} // namespace
+
+DriverLibrary::DriverLibrary(const QString &given)
+{
+    path_ = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    // Where it was looked for, when that is not what the user wrote.
+    const QString where = path_ == given ? quotedPath(path_) : QString("%1 (looked for %2)").arg(quotedPath(given), quotedPath(path_));
+    const QString cut = cutShort(path_);
+    if (!cut.isEmpty())
+        throw Fault{QString("cannot load %1: %2").arg(where, cut)};
+
+    handle_ = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_)
+        throw Fault{QString("cannot load %1: %2").arg(where, quoted(QString::fromLocal8Bit(dlerror()), 2048))};
+
+    QStringList missing;
+    std::vector<void *> symbols;
+    for (const QString &name : entryPointNames()) {
+        void *symbol = dlsym(handle_, name.toLatin1().constData());
+        if (!symbol)
+            missing << name;
+        symbols.push_back(symbol);
+    }
+    if (!missing.isEmpty()) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        throw Fault{QString("%1 lacks entry point%2 %3")
+                        .arg(quotedPath(path_), missing.size() > 1 ? "s" : "", missing.join(", "))};
+    }
+    SetComInfo = reinterpret_cast<SetComInfoFn>(symbols[0]);
+    FlashLocalRegister = reinterpret_cast<FlashLocalRegisterFn>(symbols[1]);
+    RegistCallBackFuncIntf = reinterpret_cast<RegistCallBackFuncIntfFn>(symbols[2]);
+    DataCom = reinterpret_cast<DataComFn>(symbols[3]);
+    ComCommunication = reinterpret_cast<ComCommunicationFn>(symbols[4]);
+}
+
+DriverLibrary::~DriverLibrary()
+{
+    if (handle_)
+        dlclose(handle_);
+}
+
+} // namespace tools

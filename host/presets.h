@@ -1,0 +1,36 @@
+// The stand-in host's register areas and how they are preset: "N=V" / "NAME=V" from
+// the command line or standard input, and INI files of [bits] and [words].
+#pragma once
+
+#include "interface/register_map.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace tools {
+
+// The host's areas: more than the driver needs (kMinBitCount, kMinWordCount).
+const int kBitCount = 256;
+const int kWordCount = 64;
+static_assert(kBitCount >= quorvane::kMinBitCount && kWordCount >= quorvane::kMinWordCount, "areas too small");
+
+struct Registers {
+    std::array<std::uint8_t, kBitCount> bits{};
+    std::array<std::uint16_t, kWordCount> words{};
+};
+
+// One preset "N=V" or "NAME=V" in `area`. A numeric index takes the raw register
+// value; a register name takes the value in the unit its reply names (tenths are
+// stored). Returns "label = value"; a Fault for anything else.
+QString setPreset(Registers &regs, quorvane::RegisterArea area, const QString &preset);
+
+// "open" or "closed": the responder gate, bit 100.
+QString setGate(Registers &regs, const QString &state);
+
+// An INI file: [bits] and [words] sections whose keys are register names, ';' or '#'
+// comments, nothing else. Faults name the file and the line.
+void loadPresetFile(Registers &regs, const QString &path);
+
+} // namespace tools
