@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 using host::Library;
@@ -77,8 +75,7 @@ TEST(Lifecycle, ExportedConstructorBuildsAHostSizedIndependentObject)
 {
     Library lib;
     ASSERT_TRUE(lib.loaded());
-    using Constructor = void (*)(void *);
-    auto construct = reinterpret_cast<Constructor>(dlsym(lib.handle(), "_ZN8QuorvaneC1Ev"));
+    auto construct = reinterpret_cast<host::ConstructorFn>(lib.symbol("_ZN8QuorvaneC1Ev"));
     ASSERT_NE(construct, nullptr);
 
     host::Registers regs;

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <vector>
 
 namespace {
@@ -56,7 +54,7 @@ TEST(LoadUnload, ThousandCyclesWithAReplyQueued)
                 kept.push_back({frame->data, step.reply});
             lib.close();
         }
-        ASSERT_FALSE(stillLoaded(path)) << "cycle " << cycle << ": still loaded after dlclose";
+        ASSERT_FALSE(stillLoaded(path)) << "cycle " << cycle << ": still loaded after unloading";
         if (cycle % 2 == 0) {
             const Kept &k = kept.back();
             EXPECT_EQ(k.bytes, k.expected) << "cycle " << cycle;

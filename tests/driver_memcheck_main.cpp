@@ -6,8 +6,6 @@
 #include "fuzz/mixed_traffic.h"
 #include "support/host_library.h"
 
-#include <dlfcn.h>
-
 #include <QList>
 #include <QString>
 
@@ -85,10 +83,7 @@ int main(int argc, char **argv)
         check(lib.api.ComCommunication() != nullptr, "no reply queued at unload");
         lib.close();
     }
-    void *still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    check(still == nullptr, "the library is still loaded after dlclose");
-    if (still)
-        dlclose(still);
+    check(!host::stillLoaded(path), "the library is still loaded after unloading");
 
     std::printf("driver_memcheck: %d requests, %d faults\n", frames, faults);
     return faults == 0 ? 0 : 1;

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -35,10 +40,18 @@ const int kMaxReported = 10;
 
 long residentBytes()
 {
+#if defined(_WIN32)
+    // The working set is what Windows keeps resident for the process.
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return long(counters.WorkingSetSize);
+#else
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = -1;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+#endif
 }
 
 } // namespace

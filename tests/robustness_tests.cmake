@@ -2,6 +2,9 @@
 
 # A million mixed requests; resident memory must stay within a fixed bound.
 quorvane_test(driver_soak_test driver_soak_test.cpp)
+if(WIN32)
+    target_link_libraries(driver_soak_test PRIVATE psapi)
+endif()
 
 # Loading and unloading a thousand times with a reply queued.
 quorvane_test(driver_load_unload_test driver_load_unload_test.cpp)
@@ -11,4 +14,5 @@ quorvane_test(driver_load_unload_test driver_load_unload_test.cpp)
 add_executable(driver_memcheck driver_memcheck_main.cpp)
 target_link_libraries(driver_memcheck PRIVATE quorvane_host_support)
 quorvane_tool_target(driver_memcheck)
+quorvane_platform_test(driver_memcheck)
 add_test(NAME DriverMemcheck.TenThousandFrames COMMAND driver_memcheck)

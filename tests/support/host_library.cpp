@@ -1,8 +1,14 @@
 #include "host_library.h"
 
 #include "interface/register_map.h"
+#include "loader.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +16,84 @@
 #include <type_traits>
 
 namespace host {
+namespace loader {
+
+// The loader, as the host uses it.
+#if defined(_WIN32)
+
+void *open(const std::string &path, std::string &error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module)
+        error = "LoadLibrary(" + path + ") failed, error " + std::to_string(GetLastError());
+    return reinterpret_cast<void *>(module);
+}
+
+void *symbol(void *handle, const char *name)
+{
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void close(void *handle)
+{
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+bool isLoaded(const std::string &path)
+{
+    // GetModuleHandle neither loads nor counts a reference.
+    return GetModuleHandleA(path.c_str()) != nullptr;
+}
+
+std::string besideProgram(const std::string &fileName)
+{
+    std::vector<char> buffer(MAX_PATH);
+    DWORD n;
+    while ((n = GetModuleFileNameA(nullptr, buffer.data(), DWORD(buffer.size()))) == buffer.size())
+        buffer.resize(buffer.size() * 2);
+    std::string path(buffer.data(), n);
+    return path.substr(0, path.find_last_of("\\/") + 1) + fileName;
+}
+
+#else
+
+void *open(const std::string &path, std::string &error)
+{
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        error = dlerror();
+    return handle;
+}
+
+void *symbol(void *handle, const char *name)
+{
+    return dlsym(handle, name);
+}
+
+void close(void *handle)
+{
+    dlclose(handle);
+}
+
+bool isLoaded(const std::string &path)
+{
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+std::string besideProgram(const std::string &fileName)
+{
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    std::string path(buffer.data(), n > 0 ? std::size_t(n) : 0);
+    return path.substr(0, path.find_last_of('/') + 1) + fileName;
+}
+
+#endif
+
+} // namespace loader
 
 const std::vector<std::string> &entryPointNames()
 {
@@ -25,18 +109,21 @@ std::string libraryPath()
 {
     if (const char *env = std::getenv("QUORVANE_LIBRARY"))
         return env;
+#if defined(_WIN32)
+    // As the host keeps it: the DLL's file name, in the program's own folder.
+    return loader::besideProgram(QUORVANE_LIBRARY_PATH);
+#else
     return QUORVANE_LIBRARY_PATH;
+#endif
 }
 
 Library::Library(const std::string &path)
 {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        error_ = dlerror();
+    handle_ = loader::open(path, error_);
+    if (!handle_)
         return;
-    }
     auto resolve = [&](auto &slot, const char *name) {
-        void *symbol = dlsym(handle_, name);
+        void *symbol = loader::symbol(handle_, name);
         if (!symbol)
             missing_.push_back(name);
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
@@ -64,17 +151,19 @@ Library::~Library()
 void Library::close()
 {
     if (handle_)
-        dlclose(handle_);
+        loader::close(handle_);
     handle_ = nullptr;
     api = EntryPoints();
 }
 
+void *Library::symbol(const char *name) const
+{
+    return handle_ ? loader::symbol(handle_, name) : nullptr;
+}
+
 bool stillLoaded(const std::string &path)
 {
-    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (h)
-        dlclose(h);
-    return h != nullptr;
+    return loader::isLoaded(path);
 }
 
 Library &sharedLibrary()

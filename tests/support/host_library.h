@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interface/host_records.h"
+#include "loader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -60,6 +61,7 @@ public:
     const std::string &error() const { return error_; }
     const std::vector<std::string> &missing() const { return missing_; }
     void *handle() const { return handle_; }
+    void *symbol(const char *name) const;  // any exported name, null when absent
     void close();
 
     EntryPoints api;

@@ -1,0 +1,57 @@
+// The Qt Core in the process is the one the tests and the library were built against,
+// found where the host's would be: beside the program on Windows, the linked file on
+// Linux. The shared null values and list storage the other tests see are that Qt's.
+
+#include "support/host_library.h"
+
+#include <QtCore/QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#endif
+
+namespace {
+
+// The file the running qVersion() comes from.
+std::string loadedQtCore()
+{
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&qVersion), &module))
+        return {};
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
+    return std::string(path, n);
+#else
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&qVersion), &info) || !info.dli_fname)
+        return {};
+    char real[PATH_MAX];
+    return realpath(info.dli_fname, real) ? real : info.dli_fname;
+#endif
+}
+
+} // namespace
+
+TEST(QtRuntime, IsTheQtCoreBuiltAgainst)
+{
+    EXPECT_STREQ(qVersion(), QT_VERSION_STR);
+    const std::string loaded = loadedQtCore();
+    ASSERT_FALSE(loaded.empty());
+#if defined(_WIN32)
+    EXPECT_EQ(loaded, host::loader::besideProgram("QtCore4.dll"));
+#else
+    char linked[PATH_MAX];
+    ASSERT_NE(realpath(QUORVANE_QTCORE_FILE, linked), nullptr) << QUORVANE_QTCORE_FILE;
+    EXPECT_EQ(loaded, std::string(linked));
+#endif
+}

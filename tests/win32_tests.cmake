@@ -1,0 +1,51 @@
+# The test programs for Windows: GoogleTest built from Debian's source with this
+# compiler (the posix-threads MinGW one), every program linked statically but for
+# QtCore4.dll, run under Wine in a prefix inside the build directory, with the library
+# under test, QtCore4.dll and the runtime QtCore4.dll needs copied beside them, as a
+# host's folder holds them. Included by tests/CMakeLists.txt.
+
+set(QUORVANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree (Debian's googletest)")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QUORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_library(GTest::gtest ALIAS gtest)
+add_library(GTest::gtest_main ALIAS gtest_main)
+
+# Test discovery and ctest start the programs through Wine.
+set(QUORVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix the tests run in")
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh ${QUORVANE_WINE_PREFIX})
+endif()
+# The prefix is made once, before any program runs, so that parallel first runs do not race.
+add_custom_command(OUTPUT ${QUORVANE_WINE_PREFIX}/.made
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh ${QUORVANE_WINE_PREFIX} --init
+    COMMAND ${CMAKE_COMMAND} -E touch ${QUORVANE_WINE_PREFIX}/.made
+    COMMENT "Wine prefix ${QUORVANE_WINE_PREFIX}")
+
+find_file(QUORVANE_QTCORE4_DLL QtCore4.dll PATHS ${QT_BINARY_DIR} ${QT_LIBRARY_DIR} NO_DEFAULT_PATH)
+if(NOT QUORVANE_QTCORE4_DLL)
+    message(FATAL_ERROR "QtCore4.dll not found in ${QT_BINARY_DIR} or ${QT_LIBRARY_DIR}")
+endif()
+# QtCore4.dll built by MinGW needs the compiler's runtime DLLs; a Qt ships them beside it.
+get_filename_component(qt_dll_dir ${QUORVANE_QTCORE4_DLL} DIRECTORY)
+set(QUORVANE_WIN32_QT_RUNTIME ${QUORVANE_QTCORE4_DLL})
+foreach(runtime libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+    if(EXISTS ${qt_dll_dir}/${runtime})
+        list(APPEND QUORVANE_WIN32_QT_RUNTIME ${qt_dll_dir}/${runtime})
+    endif()
+endforeach()
+
+add_custom_target(quorvane_win32_runtime
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${library_under_test} ${QUORVANE_WIN32_QT_RUNTIME}
+            ${CMAKE_CURRENT_BINARY_DIR}
+    DEPENDS ${QUORVANE_WINE_PREFIX}/.made
+    COMMENT "The library under test and Qt beside the test programs")
+if(NOT QUORVANE_TEST_LIBRARY)
+    add_dependencies(quorvane_win32_runtime Quorvane)
+endif()
+
+function(quorvane_platform_test name)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    target_link_options(${name} PRIVATE -static)
+    add_dependencies(${name} quorvane_win32_runtime)
+endfunction()
