@@ -8,7 +8,7 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         base)     echo "cmake make g++ binutils pkg-config qtbase5-dev libgtest-dev" ;;
-        tools)    echo "libqt5serialport5-dev" ;;
+        tools)    echo "libqt5serialport5-dev socat" ;;
         i386)     echo "g++-multilib qtbase5-dev:i386 libgtest-dev:i386 libqt5serialport5-dev:i386" ;;
         fuzz)     echo "clang libclang-rt-14-dev" ;;
         valgrind) echo "valgrind" ;;
