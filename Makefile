@@ -27,5 +27,6 @@ clean:
 # Each area brings its own targets.
 include cmake/targets.mk
 include host/host.mk
+-include tests/tests.mk
 -include fuzz/fuzz.mk
 -include bench/bench.mk

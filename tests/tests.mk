@@ -1,0 +1,35 @@
+# The test suite on the host's own Qt and platform:
+#   make test-qt4     the library and the whole suite for i386 Linux against Qt 4.8.7
+#                     (built by cmake/qt4.sh; all but the QtSerialPort tools)
+#   make test-win32   the GoogleTest suites and quorvane-check for 32-bit Windows, run
+#                     under Wine against the deliverable from `make win32`
+
+BUILD_QT4         ?= build-qt4
+BUILD_WIN32_TESTS ?= build-win32-tests
+
+.PHONY: test-qt4 test-win32
+
+# The i386 toolchain takes the Qt 4 prefix as an extra find root; FindQt4 asks its qmake.
+test-qt4:
+	@bash cmake/deps.sh base i386 qt4
+	@prefix=$$(bash cmake/qt4.sh linux32) && \
+	cmake -S . -B $(BUILD_QT4) -DCMAKE_BUILD_TYPE=$(CONFIG) \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DQUORVANE_EXTRA_FIND_ROOT="$$prefix" \
+	    -DQT_QMAKE_EXECUTABLE="$$prefix/bin/qmake" -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TOOLS=OFF
+	cmake --build $(BUILD_QT4) -j $(JOBS)
+	ctest --test-dir $(BUILD_QT4) --output-on-failure -j $(JOBS)
+
+# GoogleTest needs the posix-threads compiler; the programs load $(BUILD_WIN32)/Quorvane.dll
+# and run $(BUILD_WIN32)/host/quorvane-check.exe, copied beside QtCore4.dll. Wine's
+# server outlives the last program by a few seconds: waited for, so nothing is left.
+test-win32: win32
+	@bash cmake/deps.sh base windows qt4
+	@prefix=$$(bash cmake/qt4.sh win32) && \
+	cmake -S . -B $(BUILD_WIN32_TESTS) -DCMAKE_BUILD_TYPE=$(CONFIG) \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_MINGW_THREADS=posix \
+	    -DQUORVANE_QT4_PREFIX="$$prefix" -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TOOLS=OFF \
+	    -DQUORVANE_TEST_LIBRARY="$(CURDIR)/$(BUILD_WIN32)/Quorvane.dll" \
+	    -DQUORVANE_TEST_CHECK_PROGRAM="$(CURDIR)/$(BUILD_WIN32)/host/quorvane-check.exe"
+	cmake --build $(BUILD_WIN32_TESTS) -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD_WIN32_TESTS) --output-on-failure -j $(JOBS) || status=$$?; \
+	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver --wait; exit $$status
