@@ -9,7 +9,10 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 host_program=$build/host/quorvane-host
 master_program=$build/host/quorvane-master
-timeout_ms=300
+# A master waits this long where the demo shows silence, and far longer for a reply,
+# so that a busy machine does not turn a late reply into a failure.
+silence_ms=300
+reply_ms=5000
 
 for program in "$host_program" "$master_program"; do
     [ -x "$program" ] || { echo "demo: $program is not built (QUORVANE_BUILD_TOOLS=ON)" >&2; exit 1; }
@@ -52,7 +55,8 @@ ask() {
     done
     echo
     echo "\$ quorvane-master --port $port ${shown[*]}"
-    local status=0
+    local status=0 timeout_ms=$reply_ms
+    [ "$expect" -eq 1 ] && timeout_ms=$silence_ms
     "$master_program" --port "$port" --timeout "$timeout_ms" "$@" | sed 's/^/  /' || status=${PIPESTATUS[0]}
     next_host_line
     echo "  host: $line"
@@ -95,7 +99,7 @@ echo "== A changed register, then one poll cycle"
 control "word rtv1_temperature=-3.5"
 echo
 echo "\$ quorvane-master --port $port --poll 1 --cycles 1"
-"$master_program" --port "$port" --timeout "$timeout_ms" --poll 1 --cycles 1 | sed 's/^/  /' \
+"$master_program" --port "$port" --timeout "$reply_ms" --poll 1 --cycles 1 | sed 's/^/  /' \
     || fail "a poll request went unanswered"
 for _ in 1 2 3 4 5 6 7; do
     next_host_line

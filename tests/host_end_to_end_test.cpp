@@ -24,8 +24,11 @@ namespace {
 
 const std::string kHost = QUORVANE_HOST_PROGRAM;
 const std::string kMaster = QUORVANE_MASTER_PROGRAM;
-// Long enough that a reply the host did send would have arrived.
-const std::string kTimeoutMs = "300";
+// How long a master waits where silence is expected: long enough that a reply the host
+// did send would have arrived. Where a reply is expected it waits far longer, so that a
+// loaded machine does not turn a late reply into a failure.
+const std::string kSilenceMs = "300";
+const std::string kReplyMs = "5000";
 
 // A scratch file removed with the test.
 class TempFile {
@@ -82,9 +85,9 @@ public:
         return std::regex_match(*line, m, stamped) ? m[1].str() : "(unstamped) " + *line;
     }
 
-    Outcome master(std::vector<std::string> args)
+    Outcome master(std::vector<std::string> args, const std::string &timeoutMs = kReplyMs)
     {
-        std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", kTimeoutMs, "-v"};
+        std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", timeoutMs, "-v"};
         argv.insert(argv.end(), args.begin(), args.end());
         return host::run(argv);
     }
@@ -141,7 +144,7 @@ protected:
     void expectExchange(const ExchangeCase &c)
     {
         SCOPED_TRACE(c.frame);
-        const Outcome r = host.master(c.args);
+        const Outcome r = host.master(c.args, c.reply.empty() ? kSilenceMs : kReplyMs);
         std::vector<std::string> expected = {"sent \"" + c.frame + "\""};
         if (!c.reply.empty())
             expected.push_back("received \"" + c.reply + "\"");
@@ -203,7 +206,7 @@ TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
 
 TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
 {
-    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", kTimeoutMs, "--poll", "0", "--cycles", "2"});
+    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", kReplyMs, "--poll", "0", "--cycles", "2"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> cycle;
     for (int i = 0; i < 7; ++i)
@@ -219,7 +222,7 @@ TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
 // round trip (figures vary, their form does not), and N exchanges in the host.
 TEST_F(HostEndToEnd, RepeatIsALoadTest)
 {
-    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", "2000", "--repeat", "40", "RTV1"});
+    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", "5000", "--repeat", "40", "RTV1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::regex summary("RTV1 x 40: 40 answered; [0-9]+\\.[0-9] replies/s; "
@@ -264,7 +267,7 @@ TEST(HostOptions, GateClosedFromTheStart)
 {
     HostProcess host({"--gate", "closed", "--word", "2=253", "--hex"});
     ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
-    const Outcome r = host.master({"RTV1"});
+    const Outcome r = host.master({"RTV1"}, kSilenceMs);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.out).back(), "RTV1 no reply within 300 ms");
     EXPECT_EQ(host.nextExchange(), "52 54 56 31 0d 0a -> no reply");

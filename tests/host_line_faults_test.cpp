@@ -71,7 +71,7 @@ std::string firstLine(const std::string &text)
 
 Outcome askRtv1(const std::string &port)
 {
-    return host::run({kMaster, "--port", port, "--timeout", "2000", "RTV1"});
+    return host::run({kMaster, "--port", port, "--timeout", "5000", "RTV1"});
 }
 
 class LostLine : public ::testing::Test {
