@@ -155,11 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM,
 // the host stops as it does on SIGTERM instead of dying of SIGPIPE.
 TEST(HostStdout, ClosedPipeStopsCleanly)
 {
-    ChildProcess host({kHost, "--pty", "--library", host::libraryPath()});
-    const std::string path = ptyPath(host);
-    ASSERT_FALSE(path.empty()) << host.stderrText();
+    ChildProcess host({kHost, "--pty", "--stdin", "--library", host::libraryPath()}, true);
+    ASSERT_TRUE(listening(host)) << host.stderrText();
     host.closeStdout();
-    EXPECT_EQ(askRtv1(path).status, 0);  // answered; the host's line for it goes nowhere
+    host.writeStdin("gate closed\n");  // confirmed by a line on the closed pipe
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.stderrText(), "");
 }
