@@ -1,6 +1,7 @@
-// A serial port through QtSerialPort (Qt 5). A lost line shows there as a read error
-// (read() gives 0 on a hung-up terminal) or a resource error (the adapter is gone), and
-// it repeats for as long as the port stays open: the port is closed at the first one.
+// A serial port through QtSerialPort (Qt 5, Linux). A lost line shows there as a read
+// error (read() gives 0 on a hung-up terminal), a write error or a resource error (the
+// adapter is gone), whichever call meets it first, and it repeats for as long as the
+// port stays open: the port is closed at the first one.
 
 #include "line.h"
 
@@ -8,6 +9,9 @@
 #include "tool_support.h"
 
 #include <QSerialPort>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tools {
 
@@ -96,8 +100,11 @@ private:
             return;
         if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::WriteError)
             return;
-        // read() gives 0 on a hung-up terminal, and errno then says nothing.
-        lostReason_ = e == QSerialPort::ReadError ? QString("end of file or hang-up") : port_.errorString();
+        // A hung-up terminal gives 0 to read() (errno then says nothing) and EIO to
+        // read() or write(), whichever comes first; a pulled adapter gives EIO too.
+        const bool hungUp = e == QSerialPort::ReadError
+                            || port_.errorString() == QString::fromLocal8Bit(std::strerror(EIO));
+        lostReason_ = hungUp ? QString("end of file or hang-up") : port_.errorString();
         lost_ = true;
         closeLost_.start(0);  // not inside the port's own notification
     }
