@@ -12,11 +12,19 @@ ReplyQueue replies(instance.sendQueue);
 
 ResultRecord *completeFrame(const char *bytes, int size)
 {
-    replies.clear();
-    Reply reply = Reply();
-    handleFrame(bytes, size, links.registers, &reply);
-    if (reply.length > 0)
-        replies.put(reply);
+    const RegisterAreas &registers = links.registers;
+    const Command *command = acceptFrame(bytes, size, registers);
+    if (!command) {
+        replies.clear();
+    } else if (char *room = replies.prepare()) {
+        // The reply is written straight into the record's bytes.
+        replies.commit(applyCommand(*command, bytes, registers, room));
+    } else {
+        // No bytes for a reply could be had: the command still takes effect, and the
+        // master gets silence.
+        char scratch[kReplyRoom];
+        applyCommand(*command, bytes, registers, scratch);
+    }
     instance.result.frameDone = 1;
     return &instance.result;
 }

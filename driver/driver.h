@@ -24,24 +24,25 @@ extern Quorvane instance;
 extern HostLinks links;
 extern ReplyQueue replies;  // instance.sendQueue
 
-// A whole frame: the queue emptied, then the frame decoded, applied and answered.
+// A whole frame: decoded, applied and answered, its reply replacing the previous one.
 ResultRecord *completeFrame(const char *bytes, int size);
 
 // Frame handling behind DataCom. The completion test is inline so that partial data,
 // which a host passes far more often than whole frames, costs no call.
 inline ResultRecord *dataCom(const QByteArray *received, int count)
 {
-    const char *bytes = received ? received->constData() : 0;
-    const int size = received ? received->size() : 0;
-
-    // Either way the queue is emptied first: it never holds a reply older than the
-    // latest call.
-    if (!isFrameComplete(bytes, size, count)) {
-        replies.clear();
-        instance.result.frameDone = 0;
-        return &instance.result;
+    // A count too short for any frame is judged without looking at the array.
+    if (count >= kMinFrameCount && received) {
+        const char *bytes = received->constData();
+        const int size = received->size();
+        if (isFrameComplete(bytes, size, count))
+            return completeFrame(bytes, size);
     }
-    return completeFrame(bytes, size);
+    // Either way the previous reply goes: the queue never holds a reply older than
+    // the latest call.
+    replies.clear();
+    instance.result.frameDone = 0;
+    return &instance.result;
 }
 
 inline FrameRecord *comCommunication()

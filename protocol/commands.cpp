@@ -6,8 +6,6 @@
 
 namespace quorvane {
 
-namespace {
-
 // Register work a request carries beyond its mark bits.
 typedef void (*RegisterWork)(const char *frame, const RegisterAreas &registers);
 
@@ -24,6 +22,8 @@ struct Command {
     BuildReply reply;
     int word;              // word the reply reads, -1 when none
 };
+
+namespace {
 
 // "SET1": three digit bytes give the value in tenths; the frame's size gives the sign.
 void storeSetValue(const char *frame, const RegisterAreas &registers, int hundredsAt, int sign)
@@ -110,24 +110,23 @@ const Command *findCommand(const char *frame, int size)
 
 } // namespace
 
-int handleFrame(const char *frame, int size, const RegisterAreas &registers, Reply *reply)
+const Command *acceptFrame(const char *frame, int size, const RegisterAreas &registers)
 {
-    reply->length = 0;
     const Command *command = findCommand(frame, size);
-    if (!command)
-        return 0;
-
     // Closed gate, or no areas handed over yet: silence.
-    if (!registers.bits || !registers.words || registers.bits[kGateBit] != 1)
-        return 1;
+    if (!command || !registers.bits || !registers.words || registers.bits[kGateBit] != 1)
+        return 0;
+    return command;
+}
 
+int applyCommand(const Command &command, const char *frame, const RegisterAreas &registers, char *out)
+{
     // In the protocol's order: marks, register work, then the reply.
-    for (int i = 0; i < kMaxMarks && command->marks[i] != kNone; ++i)
-        registers.bits[command->marks[i]] = 1;
-    if (command->work)
-        command->work(frame, registers);
-    reply->length = command->reply(registers, command->word, reply->bytes);
-    return 1;
+    for (int i = 0; i < kMaxMarks && command.marks[i] != kNone; ++i)
+        registers.bits[command.marks[i]] = 1;
+    if (command.work)
+        command.work(frame, registers);
+    return command.reply(registers, command.word, out);
 }
 
 } // namespace quorvane

@@ -6,10 +6,17 @@
 
 namespace quorvane {
 
-// Decodes one complete frame of `size` bytes and applies it to the registers.
-// A handled command leaves its reply in `reply`; anything else leaves length 0.
-// Returns 1 when a command keyword matched (gate open or not), else 0.
-int handleFrame(const char *frame, int size, const RegisterAreas &registers, Reply *reply);
+// A row of the command table.
+struct Command;
+
+// The command a complete frame of `size` bytes carries, if the gate lets it through;
+// null when the frame gets silence (no command of that keyword and shape, gate not
+// exactly 1, or no areas handed over yet). Nothing is written.
+const Command *acceptFrame(const char *frame, int size, const RegisterAreas &registers);
+
+// Applies an accepted command to the registers and writes its reply into `out`
+// from position 0 (room for kReplyRoom bytes). Returns the reply's byte count.
+int applyCommand(const Command &command, const char *frame, const RegisterAreas &registers, char *out);
 
 } // namespace quorvane
 

@@ -22,15 +22,9 @@ const int kKeywordLength = 4;
 // Longest reply layout (flow: "dd.d L/min$" CR LF).
 const int kMaxReplyLength = 13;
 
-// Room for any reply, rounded up so that a reply moves as one fixed-size copy.
+// Room the driver gives a reply to be written into: the longest, with space to spare
+// for the terminating zero of the byte array that carries it.
 const int kReplyRoom = 16;
-
-// One reply's bytes, built by a handler and queued by the driver. Bytes past
-// `length` are copied along and mean nothing.
-struct Reply {
-    char bytes[kReplyRoom];
-    int length;  // 0: nothing to send
-};
 
 // True when the first `count` of the `size` bytes end a whole frame: more than five
 // bytes, the last two CR LF. A count past the bytes actually given, or negative,

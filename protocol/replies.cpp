@@ -23,6 +23,13 @@ int putText(char *out, int at, const char *text)
     return at + n;
 }
 
+// The decimal digit of `v` at `place` (1, 10, 100) as a character. Unsigned, so that
+// the divisions by constants need no sign correction.
+char decimal(unsigned v, unsigned place)
+{
+    return static_cast<char>('0' + v / place % 10);
+}
+
 } // namespace
 
 int ackReply(char *out)
@@ -32,30 +39,30 @@ int ackReply(char *out)
 
 int temperatureReply(qint16 tenths, char *out)
 {
-    // int holds the magnitude of -32768.
-    const int m = tenths < 0 ? -int(tenths) : int(tenths);
+    // The magnitude of -32768 fits once widened.
+    const unsigned m = tenths < 0 ? unsigned(-int(tenths)) : unsigned(tenths);
     out[0] = tenths < 0 ? '-' : '+';
-    out[1] = digitChar((m % 1000) / 100);
-    out[2] = digitChar((m % 100) / 10);
+    out[1] = decimal(m, 100);
+    out[2] = decimal(m, 10);
     out[3] = '.';
-    out[4] = digitChar(m % 10);
+    out[4] = decimal(m, 1);
     return endFrame(out, putText(out, 5, " C"), '$');
 }
 
 int flowReply(quint16 tenths, char *out)
 {
-    out[0] = digitChar((tenths / 100) % 10);
-    out[1] = digitChar((tenths % 100) / 10);
+    out[0] = decimal(tenths, 100);
+    out[1] = decimal(tenths, 10);
     out[2] = '.';
-    out[3] = digitChar(tenths % 10);
+    out[3] = decimal(tenths, 1);
     return endFrame(out, putText(out, 4, " L/min"), '$');
 }
 
 int pressureReply(quint16 tenths, char *out)
 {
-    out[0] = digitChar((tenths / 10) % 10);
+    out[0] = decimal(tenths, 10);
     out[1] = '.';
-    out[2] = digitChar(tenths % 10);
+    out[2] = decimal(tenths, 1);
     return endFrame(out, putText(out, 3, " Bar"), '$');
 }
 
