@@ -59,7 +59,8 @@ if(WIN32)
     target_compile_definitions(quorvane-check PRIVATE NOMINMAX $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>
         QUORVANE_QTCORE_DELAY_DESCRIPTOR="__DELAY_IMPORT_DESCRIPTOR_QtCore4_delayed_a")
     target_link_libraries(quorvane-check PRIVATE ${delaylib})
-    target_link_options(quorvane-check PRIVATE -static)
+    # A release program carries no symbols, as the DLL.
+    target_link_options(quorvane-check PRIVATE -static $<$<CONFIG:Release>:-s>)
 else()
     target_link_libraries(quorvane-check PRIVATE ${QUORVANE_QTCORE} ${CMAKE_DL_LIBS})
 endif()

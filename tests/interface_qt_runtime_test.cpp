@@ -50,8 +50,13 @@ TEST(QtRuntime, IsTheQtCoreBuiltAgainst)
 #if defined(_WIN32)
     EXPECT_EQ(loaded, host::loader::besideProgram("QtCore4.dll"));
 #else
-    char linked[PATH_MAX];
-    ASSERT_NE(realpath(QUORVANE_QTCORE_FILE, linked), nullptr) << QUORVANE_QTCORE_FILE;
-    EXPECT_EQ(loaded, std::string(linked));
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(QUORVANE_QTCORE_FILE, real), nullptr) << QUORVANE_QTCORE_FILE;
+    // The same file, or the loader's variant of it for this processor in a subfolder
+    // (Debian's i386 Qt 5 has one under sse2/).
+    const std::string linked(real);
+    const std::string folder = linked.substr(0, linked.rfind('/') + 1);
+    EXPECT_EQ(loaded.substr(loaded.rfind('/')), linked.substr(linked.rfind('/')));
+    EXPECT_EQ(loaded.compare(0, folder.size(), folder), 0) << loaded << " is not under " << folder;
 #endif
 }
