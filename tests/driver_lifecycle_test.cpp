@@ -48,6 +48,7 @@ TEST(Lifecycle, UnloadLeavesHostCopiesIntact)
         auto *frame = static_cast<FrameRecord *>(lib.api.ComCommunication());
         ASSERT_NE(frame, nullptr);
         kept = frame->data;  // shared with the queued reply
+        ASSERT_TRUE(stillLoaded(path));  // the question tells a loaded library from a gone one
         lib.close();
         EXPECT_FALSE(stillLoaded(path));
     }
