@@ -4,6 +4,7 @@
 // bytes, hand them to DataCom after each read, send what ComCommunication returns.
 
 #include "command_line.h"
+#include "control_input.h"
 #include "driver_library.h"
 #include "line.h"
 #include "presets.h"
@@ -12,11 +13,7 @@
 #include "tool_support.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -233,41 +230,6 @@ private:
     int dropped_ = 0;
 };
 
-// Reads control lines from stdin without blocking the loop; end of input just stops it.
-class ControlInput {
-public:
-    explicit ControlInput(Host &host)
-        : host_(host), slot_([this] { readable(); }), notifier_(STDIN_FILENO, QSocketNotifier::Read)
-    {
-        QObject::connect(&notifier_, SIGNAL(activated(int)), &slot_, SLOT(fire()));
-    }
-
-private:
-    void readable()
-    {
-        char chunk[256];
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            if (n == 0 || errno != EINTR)
-                notifier_.setEnabled(false);
-            return;
-        }
-        pending_.append(chunk, int(n));
-        int end;
-        while ((end = pending_.indexOf('\n')) >= 0) {
-            const QString text = QString::fromUtf8(pending_.left(end)).trimmed();
-            pending_.remove(0, end + 1);
-            if (!text.isEmpty())
-                host_.control(text);
-        }
-    }
-
-    Host &host_;
-    tools::Slot slot_;
-    QSocketNotifier notifier_;
-    QByteArray pending_;
-};
-
 tools::CommandLine commandLine()
 {
     std::vector<tools::OptionSpec> options = {
@@ -358,9 +320,9 @@ int main(int argc, char **argv)
         settings.hex = options.isSet("hex");
         settings.keepMarks = options.isSet("keep-marks");
         Host host(lib, regs, *line, settings);
-        std::unique_ptr<ControlInput> control;
+        std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin"))
-            control = std::make_unique<ControlInput>(host);
+            control = std::make_unique<tools::ControlInput>([&](const QString &text) { host.control(text); });
 
         int status = 0;
         host.onLibraryFault = [&](const QString &message) {

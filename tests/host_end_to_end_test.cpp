@@ -204,6 +204,17 @@ TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
                     "RAM1 alarm code AM1808: bit 1 alarm 1, bit 7 alarm 7, bit 8 alarm 8", "bit 28 RAM1 handled"});
 }
 
+// A control line beyond any real one is dropped whole, with one line saying so; the
+// next line is read as usual.
+TEST_F(HostEndToEnd, OverlongControlLineIsDropped)
+{
+    host.process->writeStdin(std::string(5000, 'x') + "\ngate closed\n");
+    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0");
+    host.process->signal(SIGTERM);
+    EXPECT_EQ(host.process->finish(), 0);
+    EXPECT_EQ(host.process->stderrText(), "quorvane-host: ignored a line of standard input longer than 4096 bytes\n");
+}
+
 TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
 {
     const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", kReplyMs, "--poll", "0", "--cycles", "2"});
