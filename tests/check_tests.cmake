@@ -40,8 +40,8 @@ function(check_folder name library)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${check_program} ${QUORVANE_WIN32_QT_RUNTIME} ${folder}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${library} ${folder}/Quorvane.dll
-        DEPENDS ${QUORVANE_WINE_PREFIX}/.made
         COMMENT "quorvane-check folder ${name}")
+    add_dependencies(${name} quorvane_wine_prefix)
     if(NOT QUORVANE_TEST_CHECK_PROGRAM)
         add_dependencies(${name} quorvane-check)
     endif()

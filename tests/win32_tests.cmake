@@ -21,6 +21,8 @@ add_custom_command(OUTPUT ${QUORVANE_WINE_PREFIX}/.made
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh ${QUORVANE_WINE_PREFIX} --init
     COMMAND ${CMAKE_COMMAND} -E touch ${QUORVANE_WINE_PREFIX}/.made
     COMMENT "Wine prefix ${QUORVANE_WINE_PREFIX}")
+# One target owns it: targets that only listed the file would each make it, in parallel.
+add_custom_target(quorvane_wine_prefix DEPENDS ${QUORVANE_WINE_PREFIX}/.made)
 
 find_file(QUORVANE_QTCORE4_DLL QtCore4.dll PATHS ${QT_BINARY_DIR} ${QT_LIBRARY_DIR} NO_DEFAULT_PATH)
 if(NOT QUORVANE_QTCORE4_DLL)
@@ -38,8 +40,8 @@ endforeach()
 add_custom_target(quorvane_win32_runtime
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${library_under_test} ${QUORVANE_WIN32_QT_RUNTIME}
             ${CMAKE_CURRENT_BINARY_DIR}
-    DEPENDS ${QUORVANE_WINE_PREFIX}/.made
     COMMENT "The library under test and Qt beside the test programs")
+add_dependencies(quorvane_win32_runtime quorvane_wine_prefix)
 if(NOT QUORVANE_TEST_LIBRARY)
     add_dependencies(quorvane_win32_runtime Quorvane)
 endif()
