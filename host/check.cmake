@@ -22,6 +22,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
+# Its Windows form is MinGW's: GCC's thiscall attribute, the Itanium constructor name
+# and a binutils delay-load library.
+if(WIN32 AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(STATUS "quorvane-check: built with MinGW only, not with ${CMAKE_CXX_COMPILER_ID}")
+    return()
+endif()
+
 add_executable(quorvane-check ${CMAKE_CURRENT_LIST_DIR}/quorvane_check.cpp)
 target_include_directories(quorvane-check PRIVATE ${PROJECT_SOURCE_DIR})
 quorvane_tool_target(quorvane-check)
