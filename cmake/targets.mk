@@ -39,7 +39,8 @@ win32:
 
 # The built Quorvane.dll exports exactly the thirteen entry points, undecorated (a
 # __stdcall slip shows as DataCom@8), and the constructor; it imports Qt and the
-# system's C runtime only, since the compiler's runtime is linked in.
+# system's C runtime only, since the compiler's runtime is linked in; its version
+# resource carries the project's version.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
 WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
 check-windows-exports: win32
@@ -52,12 +53,17 @@ check-windows-exports: win32
 	    sort > $(BUILD_WIN32)/exports-expected.txt
 	@sed -n 's/^[[:space:]]*DLL Name: //p' $(BUILD_WIN32)/objdump-p.txt | sort > $(BUILD_WIN32)/imports.txt
 	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/imports-expected.txt
+	@i686-w64-mingw32-windres -i $(WIN32_DLL) -O rc > $(BUILD_WIN32)/resources.rc
 	@ok=yes; \
 	diff -u $(BUILD_WIN32)/exports-expected.txt $(BUILD_WIN32)/exports.txt || \
 	    { echo "check-windows-exports: the export table differs (above)"; ok=no; }; \
 	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/imports.txt || \
 	    { echo "check-windows-exports: the imported DLLs differ (above)"; ok=no; }; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)"
+	for field in FileVersion ProductVersion; do \
+	    grep -q "VALUE \"$$field\", \"$(QUORVANE_VERSION)\"" $(BUILD_WIN32)/resources.rc || \
+	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION) in the version resource"; ok=no; }; \
+	done; \
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)and is version $(QUORVANE_VERSION)"
 
 # The package for integrators: the DLL, the check program, a README and checksums.
 QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
