@@ -5,7 +5,15 @@
 #include "driver.h"
 
 #include <climits>
+#include <cstdlib>
 #include <new>
+
+namespace {
+
+// More than the header Qt 4 or Qt 5 puts before a byte array's bytes.
+const std::size_t kQtHeaderRoom = 64;
+
+} // namespace
 
 void SetComInfo(ComInfo *info)
 {
@@ -56,7 +64,17 @@ qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 
         *data = empty;
         return 0;
     }
-    // An allocation failure must not unwind into the host.
+    // An allocation failure must not unwind into the host. Qt throws it from inside
+    // Qt Core, and a library that links its C++ runtime statically (the Windows DLL
+    // does) cannot catch what another runtime throws: the process would terminate.
+    // So the block is first asked of the C heap, with room for Qt's header; only when
+    // that succeeds does Qt allocate, and the handler stays for a Qt that still fails.
+    void *probe = std::malloc(std::size_t(size) + kQtHeaderRoom);
+    if (!probe) {
+        *data = empty;
+        return 0;
+    }
+    std::free(probe);
     try {
         data->fill('\0', int(size));
     } catch (const std::bad_alloc &) {
