@@ -59,8 +59,10 @@ std::optional<int> parseTenths(const QString &input)
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
     int whole = 0, digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-        whole = whole * 10 + (text[i].unicode() - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        if (digits < 6)  // more are refused below; no overflow on the way
+            whole = whole * 10 + (text[i].unicode() - '0');
+    }
     if (digits < 1 || digits > 6)
         return std::nullopt;
     int tenths = whole * 10;
