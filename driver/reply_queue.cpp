@@ -1,5 +1,7 @@
 #include "reply_queue.h"
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace quorvane {
@@ -32,6 +34,11 @@ char *ReplyQueue::prepareFresh()
         if (!record_) {
             records_.append(FrameRecord());  // plain fields zero, Qt members null
             record_ = &records_.first();
+            // On an 8-byte-pointer build the record ends in padding, which the copy
+            // into the list leaves as the allocator gave it: zeroed, so that every
+            // byte the host is given no value for reads zero.
+            const std::size_t end = offsetof(FrameRecord, hostFields80) + sizeof record_->hostFields80;
+            std::memset(reinterpret_cast<unsigned char *>(record_) + end, 0, sizeof(FrameRecord) - end);
         }
         resetHostPart(*record_);
         QByteArray fresh;
