@@ -1,0 +1,266 @@
+// quorvane_pty_roundtrip: a master's round trip over a pseudo-terminal. The stand-in
+// host (quorvane-host --pty, with and without --quiet) answers "RTV1", beside the
+// floor: the smallest responder that reads a request from the same kind of
+// pseudo-terminal and writes a fixed reply. Requests go to the three in turn, one
+// at a time, so that all of them see the same state of the machine.
+//
+//   quorvane_pty_roundtrip [--requests N]    (default 1000, after 100 unmeasured)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kRequest[] = "RTV1\r\n";
+const char kReply[] = "+25.3 C$\r\n";  // word 2 = 253, as the host is preset below
+const int kRequestSize = sizeof kRequest - 1;
+const int kReplySize = sizeof kReply - 1;
+const int kWarmUp = 100;
+const int kWaitMs = 5000;  // a reply later than this is a failure, not a figure
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "quorvane_pty_roundtrip: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void makeRaw(int fd)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        fail("tcgetattr: " + std::string(std::strerror(errno)));
+    ::cfmakeraw(&t);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        fail("tcsetattr: " + std::string(std::strerror(errno)));
+}
+
+// One line from `fd`, read a byte at a time so nothing past it is consumed; empty at
+// end of file.
+std::string readLine(int fd)
+{
+    std::string line;
+    char c;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return line;
+}
+
+struct Responder {
+    std::string name;
+    pid_t pid = -1;
+    int out = -1;       // its standard output (the host's lines), drained once running
+    std::string path;   // the terminal side to open
+    int fd = -1;        // ours, on that terminal
+    std::thread drain;
+    std::vector<double> micros;
+};
+
+// The floor: read until a request ends in CR LF, write the fixed reply, again.
+[[noreturn]] void floorResponder(int report)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        _exit(2);
+    const char *name = ::ptsname(master);
+    // The terminal side stays open here, in raw mode, as the host keeps its own.
+    const int terminal = name ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+    if (terminal < 0)
+        _exit(2);
+    makeRaw(terminal);
+    const std::string line = std::string(name) + "\n";
+    if (::write(report, line.data(), line.size()) != ssize_t(line.size()))
+        _exit(2);
+    ::close(report);
+    char buffer[256];
+    std::size_t held = 0;
+    for (;;) {
+        const ssize_t n = ::read(master, buffer + held, sizeof buffer - held);
+        if (n <= 0)
+            _exit(0);
+        held += std::size_t(n);
+        if (held >= 2 && buffer[held - 2] == '\r' && buffer[held - 1] == '\n') {
+            if (::write(master, kReply, kReplySize) != kReplySize)
+                _exit(3);
+            held = 0;
+        } else if (held == sizeof buffer) {
+            held = 0;
+        }
+    }
+}
+
+// Starts `argv` with its standard output on a pipe; returns the pid.
+pid_t spawn(const std::vector<std::string> &args, int *out)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        fail("pipe: " + std::string(std::strerror(errno)));
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork: " + std::string(std::strerror(errno)));
+    if (pid == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        if (args.empty())
+            floorResponder(STDOUT_FILENO);
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(ends[1]);
+    *out = ends[0];
+    return pid;
+}
+
+void start(Responder &r, const std::vector<std::string> &args)
+{
+    r.pid = spawn(args, &r.out);
+    // The host names its library, then the terminal; the floor only the terminal.
+    const std::string prefix = "listening on ";
+    for (std::string line = readLine(r.out);; line = readLine(r.out)) {
+        if (line.empty())
+            fail(r.name + ": ended before naming its terminal");
+        if (args.empty()) {
+            r.path = line;
+            break;
+        }
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            r.path = line.substr(prefix.size());
+            break;
+        }
+    }
+    // Whatever else it prints (a line per exchange without --quiet) is read and
+    // dropped, as a terminal would take it.
+    const int out = r.out;
+    r.drain = std::thread([out] {
+        char sink[4096];
+        while (::read(out, sink, sizeof sink) > 0) {
+        }
+    });
+    r.fd = ::open(r.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (r.fd < 0)
+        fail(r.name + ": cannot open " + r.path + ": " + std::strerror(errno));
+    makeRaw(r.fd);
+}
+
+// One request and its whole reply; the round trip in microseconds.
+double roundTrip(Responder &r)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begin = Clock::now();
+    if (::write(r.fd, kRequest, kRequestSize) != kRequestSize)
+        fail(r.name + ": write: " + std::strerror(errno));
+    char got[64];
+    int held = 0;
+    while (held < kReplySize) {
+        pollfd p{r.fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kWaitMs);
+        if (ready <= 0)
+            fail(r.name + ": no whole reply within " + std::to_string(kWaitMs) + " ms");
+        const ssize_t n = ::read(r.fd, got + held, sizeof got - std::size_t(held));
+        if (n <= 0)
+            fail(r.name + ": read: " + (n == 0 ? std::string("end of file") : std::strerror(errno)));
+        held += int(n);
+    }
+    const Clock::time_point end = Clock::now();
+    if (held != kReplySize || std::memcmp(got, kReply, kReplySize) != 0)
+        fail(r.name + ": the reply is not \"+25.3 C$\\r\\n\"");
+    return std::chrono::duration<double, std::micro>(end - begin).count();
+}
+
+void stop(Responder &r)
+{
+    if (r.fd >= 0)
+        ::close(r.fd);
+    int status = 0;
+    if (r.pid > 0) {
+        ::kill(r.pid, SIGTERM);
+        ::waitpid(r.pid, &status, 0);
+    }
+    if (r.drain.joinable())
+        r.drain.join();
+    ::close(r.out);
+    // The host stops on SIGTERM with its summary and status 0; the floor by the signal.
+    const bool floor = r.name.compare(0, 5, "floor") == 0;
+    if (!floor && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        fail(r.name + ": did not stop cleanly on SIGTERM");
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::size_t(std::ceil(p * double(v.size())));
+    return v[std::max<std::size_t>(rank, 1) - 1];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int requests = 1000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            requests = std::atoi(argv[++i]);
+        else
+            fail(std::string("usage: ") + argv[0] + " [--requests N]");
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+
+    const std::string host = QUORVANE_HOST_PATH, library = QUORVANE_LIBRARY_PATH;
+    std::vector<Responder> all(3);
+    // The floor is a fork without exec: it starts first, before this program has a
+    // second thread.
+    all[0].name = "floor: read, fixed reply";
+    all[1].name = "quorvane-host --pty --quiet";
+    all[2].name = "quorvane-host --pty";
+    start(all[0], {});
+    start(all[1], {host, "--pty", "--library", library, "--word", "2=253", "--quiet"});
+    start(all[2], {host, "--pty", "--library", library, "--word", "2=253"});
+
+    for (int i = 0; i < kWarmUp; ++i)
+        for (Responder &r : all)
+            roundTrip(r);
+    for (int i = 0; i < requests; ++i) {
+        // Each round starts with the next responder, so none always follows another.
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            Responder &r = all[(std::size_t(i) + k) % all.size()];
+            r.micros.push_back(roundTrip(r));
+        }
+    }
+    for (Responder &r : all)
+        stop(r);
+
+    const double floorMedian = percentile(all[0].micros, 0.5), floorP99 = percentile(all[0].micros, 0.99);
+    std::printf("\nRound trip over a pseudo-terminal: \"RTV1\" CR LF from a master, the whole 10-byte reply read\n"
+                "back; %d requests to each responder in turn after %d unmeasured; microseconds.\n\n",
+                requests, kWarmUp);
+    std::printf("%-30s  %8s  %8s  %14s  %11s\n", "Responder", "median", "p99", "median/floor", "p99/floor");
+    std::printf("%-30s  %8s  %8s  %14s  %11s\n", "------------------------------", "--------", "--------",
+                "--------------", "-----------");
+    for (const Responder &r : all) {
+        const double median = percentile(r.micros, 0.5), p99 = percentile(r.micros, 0.99);
+        std::printf("%-30s  %8.1f  %8.1f  %14.2f  %11.2f\n", r.name.c_str(), median, p99, median / floorMedian,
+                    p99 / floorP99);
+    }
+    return 0;
+}
