@@ -234,7 +234,7 @@ TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
 TEST_F(HostEndToEnd, RepeatIsALoadTest)
 {
     const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", "5000", "--repeat", "40", "RTV1"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::regex summary("RTV1 x 40: 40 answered; [0-9]+\\.[0-9] replies/s; "
                              "round trip median [0-9]+\\.[0-9]{3} ms, p99 [0-9]+\\.[0-9]{3} ms\n");
