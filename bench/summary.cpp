@@ -228,8 +228,10 @@ bool SummaryReporter::printSummary(std::ostream &out) const
             }
         }
         if (dearest) {
-            out << "  " << verdict(dearest->ratio <= 1.0) << "  compute only: every command answered at most libmodbus's read: "
-                << "dearest " << format("%.2f", dearest->ratio) << " (" << dearest->path->meaning << ")\n";
+            // Not a target: the commands differ in the work their reply takes, and the
+            // one comparable to libmodbus's read is "RTV1" above.
+            out << "  info     compute only: the dearest command answered: ratio " << format("%.2f", dearest->ratio)
+                << " (" << dearest->path->meaning << ")\n";
         }
         if (slowestIncomplete) {
             out << "  " << verdict(slowestIncomplete->ns < 5.0) << "  compute only: incomplete data under 5 ns per call: "

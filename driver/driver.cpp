@@ -29,4 +29,11 @@ ResultRecord *completeFrame(const char *bytes, int size)
     return &instance.result;
 }
 
+ResultRecord *noFrameDropReply()
+{
+    replies.clear();
+    instance.result.frameDone = 0;
+    return &instance.result;
+}
+
 } // namespace quorvane

@@ -27,6 +27,9 @@ extern ReplyQueue replies;  // instance.sendQueue
 // A whole frame: decoded, applied and answered, its reply replacing the previous one.
 ResultRecord *completeFrame(const char *bytes, int size);
 
+// No complete frame while a reply is still queued: the queue emptied, frameDone 0.
+ResultRecord *noFrameDropReply();
+
 // Frame handling behind DataCom. The completion test is inline so that partial data,
 // which a host passes far more often than whole frames, costs no call.
 inline ResultRecord *dataCom(const QByteArray *received, int count)
@@ -39,8 +42,10 @@ inline ResultRecord *dataCom(const QByteArray *received, int count)
             return completeFrame(bytes, size);
     }
     // Either way the previous reply goes: the queue never holds a reply older than
-    // the latest call.
-    replies.clear();
+    // the latest call. Emptying it is out of line, so that the usual case, nothing
+    // queued, makes no call and needs no stack frame.
+    if (replies.first())
+        return noFrameDropReply();
     instance.result.frameDone = 0;
     return &instance.result;
 }
