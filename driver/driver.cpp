@@ -12,19 +12,17 @@ ReplyQueue replies(instance.sendQueue);
 
 ResultRecord *completeFrame(const char *bytes, int size)
 {
-    const RegisterAreas &registers = links.registers;
-    const Command *command = acceptFrame(bytes, size, registers);
-    if (!command) {
+    // The reply is written straight into the record's bytes when they can take it as
+    // they are; otherwise into scratch, to be queued in a fresh array.
+    char scratch[kReplyRoom];
+    char *room = replies.roomInPlace();
+    const int length = handleFrame(bytes, size, links.registers, room ? room : scratch);
+    if (length == 0)
         replies.clear();
-    } else if (char *room = replies.prepare()) {
-        // The reply is written straight into the record's bytes.
-        replies.commit(applyCommand(*command, bytes, registers, room));
-    } else {
-        // No bytes for a reply could be had: the command still takes effect, and the
-        // master gets silence.
-        char scratch[kReplyRoom];
-        applyCommand(*command, bytes, registers, scratch);
-    }
+    else if (room)
+        replies.commitInPlace(length);
+    else
+        replies.put(scratch, length);
     instance.result.frameDone = 1;
     return &instance.result;
 }

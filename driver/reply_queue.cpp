@@ -26,10 +26,9 @@ void ReplyQueue::release()
     queued_ = 0;
 }
 
-char *ReplyQueue::prepareFresh()
+void ReplyQueue::put(const char *bytes, int length)
 {
-    // The first reply, and one after the host kept a copy or assigned an array of its
-    // own: the record gets a fresh array with room for any reply, one allocation.
+    queued_ = 0;
     try {
         if (!record_) {
             records_.append(FrameRecord());  // plain fields zero, Qt members null
@@ -40,19 +39,25 @@ char *ReplyQueue::prepareFresh()
             const std::size_t end = offsetof(FrameRecord, hostFields80) + sizeof record_->hostFields80;
             std::memset(reinterpret_cast<unsigned char *>(record_) + end, 0, sizeof(FrameRecord) - end);
         }
-        resetHostPart(*record_);
-        QByteArray fresh;
-        fresh.reserve(kReplyRoom);
-        // Swapped in, not assigned: a second reference would make data() copy it.
-        record_->data.swap(fresh);
-        room_ = record_->data.data();
-        return room_;
+        QByteArray &data = record_->data;
+        if (!ownRoom(data)) {
+            QByteArray fresh;
+            fresh.reserve(kReplyRoom);
+            // Swapped in, not assigned: a second reference would make data() copy it.
+            data.swap(fresh);
+        }
+        // Unshared: data() copies nothing, unless the array is raw data the host
+        // assigned, which it then copies into an array of the record's own.
+        room_ = data.data();
     } catch (const std::bad_alloc &) {
         // Silence rather than an exception unwinding into the host.
         if (record_)
             record_->data = QByteArray();
-        return 0;
+        room_ = 0;
+        return;
     }
+    std::memcpy(room_, bytes, std::size_t(length));
+    commitInPlace(length);
 }
 
 } // namespace quorvane

@@ -34,34 +34,36 @@ public:
     // The queued record, or null.
     FrameRecord *first() const { return queued_; }
 
-    // Empties the queue and gives room for the next reply, kReplyRoom bytes in the
-    // record's own byte array; null, with the queue empty, when the array cannot be
-    // allocated. The record then reads as new: host fields zero, Qt members
-    // default-constructed.
-    char *prepare()
+    // The record's own bytes, when the next reply can be written into them as they
+    // are: the array the latest reply was written into, still unshared, with room
+    // for any reply. Null otherwise (no reply yet, a copy the host kept, an array it
+    // assigned). Nothing changes until commitInPlace().
+    char *roomInPlace() const
     {
-        queued_ = 0;
-        if (!record_ || !ownRoom(record_->data))
-            return prepareFresh();
-        resetHostPart(*record_);
-        // The array is the record's alone: data() makes no copy.
-        room_ = record_->data.data();
-        return room_;
+        return record_ && record_->data.constData() == room_ && ownRoom(record_->data) ? room_ : 0;
     }
 
-    // Queues the `length` bytes written into the room prepare() gave.
-    void commit(int length)
+    // Empties the queue and queues the `length` bytes written into roomInPlace(), in
+    // a record that reads as new: host fields zero, Qt members default-constructed.
+    void commitInPlace(int length)
     {
+        FrameRecord &record = *record_;
+        resetHostPart(record);
         // The size is set in place: resize() would be a call into Qt, and Qt 4's
         // resize() gives back room when a reply is shorter than half the array, so
         // that replies of varying length would reallocate. `size` is the same member
         // of the array's header in Qt 4 and Qt 5; the room holds the terminating zero.
-        FrameRecord &record = *record_;
         room_[length] = '\0';
         record.data.data_ptr()->size = length;
         record.length = length;
         queued_ = &record;
     }
+
+    // The same for a reply written elsewhere: the record gets bytes of its own with
+    // room for any reply (the one allocation of a first reply, or of one after the
+    // host kept a copy). A reply whose bytes cannot be allocated leaves the queue
+    // empty.
+    void put(const char *bytes, int length);
 
 private:
     // An array that can take any reply in place: unshared, room for the longest, and
@@ -85,12 +87,11 @@ private:
     }
 
     void release();
-    char *prepareFresh();
     static void dropHostValues(FrameRecord &record);
 
     QList<FrameRecord> &records_;
     FrameRecord *record_;  // the list's one record, once the first reply made it
-    char *room_;           // its bytes, as the latest prepare() gave them
+    char *room_;           // its bytes, as the latest reply was written into them
     FrameRecord *queued_;
     const QString unsetText_;    // default-constructed, as a reply's members are
     const QByteArray unsetBytes_;

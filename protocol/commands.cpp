@@ -6,6 +6,8 @@
 
 namespace quorvane {
 
+namespace {
+
 // Register work a request carries beyond its mark bits.
 typedef void (*RegisterWork)(const char *frame, const RegisterAreas &registers);
 
@@ -22,8 +24,6 @@ struct Command {
     BuildReply reply;
     int word;              // word the reply reads, -1 when none
 };
-
-namespace {
 
 // "SET1": three digit bytes give the value in tenths; the frame's size gives the sign.
 void storeSetValue(const char *frame, const RegisterAreas &registers, int hundredsAt, int sign)
@@ -110,23 +110,19 @@ const Command *findCommand(const char *frame, int size)
 
 } // namespace
 
-const Command *acceptFrame(const char *frame, int size, const RegisterAreas &registers)
+int handleFrame(const char *frame, int size, const RegisterAreas &registers, char *out)
 {
     const Command *command = findCommand(frame, size);
     // Closed gate, or no areas handed over yet: silence.
     if (!command || !registers.bits || !registers.words || registers.bits[kGateBit] != 1)
         return 0;
-    return command;
-}
 
-int applyCommand(const Command &command, const char *frame, const RegisterAreas &registers, char *out)
-{
     // In the protocol's order: marks, register work, then the reply.
-    for (int i = 0; i < kMaxMarks && command.marks[i] != kNone; ++i)
-        registers.bits[command.marks[i]] = 1;
-    if (command.work)
-        command.work(frame, registers);
-    return command.reply(registers, command.word, out);
+    for (int i = 0; i < kMaxMarks && command->marks[i] != kNone; ++i)
+        registers.bits[command->marks[i]] = 1;
+    if (command->work)
+        command->work(frame, registers);
+    return command->reply(registers, command->word, out);
 }
 
 } // namespace quorvane
