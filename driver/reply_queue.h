@@ -19,8 +19,8 @@ namespace quorvane {
 // is inline; everything that allocates or releases is not.
 class ReplyQueue {
 public:
-    // Most room the record's byte array keeps between replies: the longest reply
-    // and what Qt's growth adds to it. Anything larger came from the host.
+    // Most room the record's byte array keeps between replies. The driver's own
+    // arrays have room for kReplyRoom bytes; anything much larger came from the host.
     static const int kMaxKeptCapacity = 64;
 
     explicit ReplyQueue(QList<FrameRecord> &records) : records_(records), record_(0), room_(0), queued_(0) {}
