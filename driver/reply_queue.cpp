@@ -50,7 +50,11 @@ void ReplyQueue::put(const char *bytes, int length)
         // assigned, which it then copies into an array of the record's own.
         room_ = data.data();
     } catch (const std::bad_alloc &) {
-        // Silence rather than an exception unwinding into the host.
+        // Silence rather than an exception unwinding into the host. A DLL that links
+        // its C++ runtime statically cannot catch what Qt Core throws, so there the
+        // failure of these few dozen bytes still ends the process; unlike
+        // GetRegisterData's arbitrary sizes, it is not probed for first, which would
+        // cost every first or copied reply a second allocation.
         if (record_)
             record_->data = QByteArray();
         room_ = 0;
