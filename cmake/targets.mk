@@ -27,14 +27,15 @@ check-pedantic:
 	done
 
 # Quorvane.dll for the host: MinGW-w64 i686 against Qt 4.8.7 built from source by
-# cmake/qt4.sh (its prefix is cached outside the clone), release, no tests or Linux tools.
+# cmake/qt4.sh (its prefix is cached outside the clone), release, no tests; with
+# quorvane-host.exe and quorvane-master.exe in $(BUILD_WIN32)/host.
 BUILD_WIN32 ?= build-win32
 win32:
 	@bash cmake/deps.sh base windows qt4
 	@prefix=$$(bash cmake/qt4.sh win32) && \
 	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_QT4_PREFIX="$$prefix" \
-	    -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=OFF
+	    -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD_WIN32) -j $(JOBS)
 
 # The built Quorvane.dll exports exactly the thirteen entry points, undecorated (a

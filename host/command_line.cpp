@@ -126,6 +126,8 @@ bool CommandLine::printedInformation() const
 QStringList programArguments(int argc, char **argv)
 {
 #ifdef _WIN32
+    // Before the first argument can be refused with a throw.
+    registerUnwindTables();
     // Qt takes them from the wide command line, which keeps every character.
     (void)argc;
     (void)argv;

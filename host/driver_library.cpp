@@ -32,10 +32,12 @@ QString libraryPath(bool given, const QString &option)
 #else
     const QString fileName = "Quorvane.so";
 #endif
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(fileName);
     if (QFileInfo(beside).exists())
         return beside;
-    return QString::fromUtf8(QUORVANE_LIBRARY_PATH);
+    // The build's own library; a relative path (the Windows build's) is from the program.
+    return programDir.filePath(QString::fromUtf8(QUORVANE_LIBRARY_PATH));
 }
 
 std::int32_t frameDone(const void *result)

@@ -127,7 +127,8 @@ QString decode(const Request &r, const QByteArray &bytes)
         if (!fits("([+-])([0-9][0-9])\\.([0-9]) C\\$"))
             return {};
         const int tenths = number(m[2]) * 10 + number(m[3]);
-        return head + tools::tenthsText(m[1] == "-" ? -tenths : tenths) + " °C";
+        // UTF-8 said so: Qt 4 takes a plain char string as Latin-1.
+        return head + tools::tenthsText(m[1] == "-" ? -tenths : tenths) + QString::fromUtf8(" °C");
     }
     case Reply::Flow:
         if (!fits("([0-9][0-9])\\.([0-9]) L/min\\$"))

@@ -1,15 +1,15 @@
-// A clean stop on the signals that end a terminal program (SIGINT, SIGTERM, SIGHUP,
-// and SIGPIPE when the reader of stdout goes): `onStop` is called from the event loop
-// with the signal's number, never from the handler, so the program ends through its
-// usual path, prints its summary and releases the port and its lock.
+// A clean stop on what ends a console program: on Linux SIGINT, SIGTERM, SIGHUP, and
+// SIGPIPE when the reader of stdout goes (stop_signals_posix.cpp); on Windows Ctrl-C,
+// Ctrl-Break and the console closed, logged off or shut down (stop_signals_win32.cpp).
+// `onStop` is called from the event loop with the signal's or the event's number, never
+// from the handler, so the program ends through its usual path, prints its summary and
+// releases the port and its lock.
 #pragma once
 
 #include "slot.h"
 
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
 
 namespace tools {
 
@@ -25,7 +25,8 @@ private:
 
     std::function<void(int)> onStop_;
     Slot slot_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // What wakes the loop on POSIX: the notifier of the handlers' self-pipe.
+    std::unique_ptr<QObject> notifier_;
 };
 
 } // namespace tools

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tools {
 
 const quorvane::RegisterInfo *findRegister(quorvane::RegisterArea area, int index)
@@ -230,8 +234,22 @@ QString timeOfDay()
     return QTime::currentTime().toString("HH:mm:ss.zzz");
 }
 
+namespace {
+
+// The output is UTF-8 ("25.3 °C"): a Windows console is told so once.
+void useUtf8Console()
+{
+#ifdef _WIN32
+    static const bool done = SetConsoleOutputCP(CP_UTF8) || true;
+    (void)done;
+#endif
+}
+
+} // namespace
+
 void printLine(const QString &line)
 {
+    useUtf8Console();
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -239,6 +257,7 @@ void printLine(const QString &line)
 
 void printError(const QString &program, const QString &message)
 {
+    useUtf8Console();
     std::fputs((program + ": " + message + "\n").toUtf8().constData(), stderr);
     std::fflush(stderr);
 }

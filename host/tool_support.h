@@ -61,4 +61,9 @@ QString timeOfDay();
 void printLine(const QString &line);
 void printError(const QString &program, const QString &message);
 
+#ifdef _WIN32
+// Makes the program's own throws catchable (unwind_tables_win32.cpp); called first thing.
+void registerUnwindTables();
+#endif
+
 } // namespace tools
