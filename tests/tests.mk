@@ -20,16 +20,25 @@ test-qt4:
 	ctest --test-dir $(BUILD_QT4) --output-on-failure -j $(JOBS)
 
 # GoogleTest needs the posix-threads compiler; the programs load $(BUILD_WIN32)/Quorvane.dll
-# and run $(BUILD_WIN32)/host/quorvane-check.exe, copied beside QtCore4.dll. Wine's
-# server outlives the last program by a few seconds: waited for, so nothing is left.
+# and run $(BUILD_WIN32)/host/quorvane-check.exe, copied beside QtCore4.dll. The
+# Windows quorvane-host.exe and quorvane-master.exe from $(BUILD_WIN32)/host run on
+# COM ports against the Linux tools, built for that in $(BUILD_WIN32_LINUX_TOOLS). Wine's
+# servers outlive the last program: waited for or stopped, so nothing is left.
+BUILD_WIN32_LINUX_TOOLS ?= $(BUILD_WIN32_TESTS)-linux-tools
 test-win32: win32
-	@bash cmake/deps.sh base windows qt4
+	@bash cmake/deps.sh base tools windows qt4
+	cmake -S . -B $(BUILD_WIN32_LINUX_TOOLS) -DCMAKE_BUILD_TYPE=$(CONFIG) -DQUORVANE_BUILD_TESTS=OFF \
+	    -DQUORVANE_BUILD_TOOLS=ON
+	cmake --build $(BUILD_WIN32_LINUX_TOOLS) -j $(JOBS) --target quorvane-host quorvane-master
 	@prefix=$$(bash cmake/qt4.sh win32) && \
 	cmake -S . -B $(BUILD_WIN32_TESTS) -DCMAKE_BUILD_TYPE=$(CONFIG) \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_MINGW_THREADS=posix \
 	    -DQUORVANE_QT4_PREFIX="$$prefix" -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TOOLS=OFF \
 	    -DQUORVANE_TEST_LIBRARY="$(CURDIR)/$(BUILD_WIN32)/Quorvane.dll" \
-	    -DQUORVANE_TEST_CHECK_PROGRAM="$(CURDIR)/$(BUILD_WIN32)/host/quorvane-check.exe"
+	    -DQUORVANE_TEST_CHECK_PROGRAM="$(CURDIR)/$(BUILD_WIN32)/host/quorvane-check.exe" \
+	    -DQUORVANE_TEST_WIN_TOOLS="$(CURDIR)/$(BUILD_WIN32)/host" \
+	    -DQUORVANE_TEST_LINUX_TOOLS="$(CURDIR)/$(BUILD_WIN32_LINUX_TOOLS)/host"
 	cmake --build $(BUILD_WIN32_TESTS) -j $(JOBS)
 	@status=0; ctest --test-dir $(BUILD_WIN32_TESTS) --output-on-failure -j $(JOBS) || status=$$?; \
-	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver --wait; exit $$status
+	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver --wait; \
+	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine-com" wineserver -k 2>/dev/null; exit $$status

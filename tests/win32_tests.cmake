@@ -51,3 +51,6 @@ function(quorvane_platform_test name)
     target_link_options(${name} PRIVATE -static)
     add_dependencies(${name} quorvane_win32_runtime)
 endfunction()
+
+# The tools on COM ports, against the Linux tools.
+include(${CMAKE_CURRENT_LIST_DIR}/win32_host_tests.cmake)

@@ -1,0 +1,300 @@
+#!/usr/bin/env bash
+# The Windows tools under Wine on a COM port, end to end against the Linux ones: a
+# socat cable joins the COM port's device (mapped in the prefix by host_wine_prefix.sh)
+# to a pseudo-terminal where the Linux master or host sits.
+#   host_wine_test.sh CASE COM_NUMBER
+# Environment: WINEPREFIX, QUORVANE_WIN_TOOLS (quorvane-host.exe, quorvane-master.exe,
+# Quorvane.dll and Qt), QUORVANE_LINUX_TOOLS (quorvane-host, quorvane-master),
+# QUORVANE_DEVICES (where the COM ports lead), QUORVANE_SOCAT, QUORVANE_WORK.
+# Every wait is on a line of output or on a process; the deadlines only keep a broken
+# run from hanging.
+set -uo pipefail
+case_name=$1
+com=COM$2
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+win_host="$QUORVANE_WIN_TOOLS/quorvane-host.exe"
+win_master="$QUORVANE_WIN_TOOLS/quorvane-master.exe"
+linux_host="$QUORVANE_LINUX_TOOLS/quorvane-host"
+linux_master="$QUORVANE_LINUX_TOOLS/quorvane-master"
+win_end="$QUORVANE_DEVICES/com$2"   # what the COM port leads to
+work="$QUORVANE_WORK/$case_name-$$"
+peer_end="$work/peer"               # the Linux tool's end of the cable
+deadline=30
+
+rm -rf "$work" "$win_end"  # a link a killed run left would lead elsewhere
+mkdir -p "$work"
+started=()
+cleanup() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work" "$win_end"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f:"; cat "$f"; } >&2; done
+    exit 1
+}
+
+# Wine's server, started here with no pipe of ours, so that the Windows programs' output
+# ends when they do (a server a program starts keeps that program's descriptors). When
+# another test's server runs already, this one exits at once.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
+
+# --- the cable
+socat_pid=
+plug() {
+    rm -f "$win_end" "$peer_end"
+    mkfifo "$work/socat.fifo"
+    "$QUORVANE_SOCAT" -d -d "pty,raw,echo=0,link=$win_end" "pty,raw,echo=0,link=$peer_end" 2>"$work/socat.fifo" &
+    socat_pid=$!
+    started+=("$socat_pid")
+    exec {socat_fd}<"$work/socat.fifo"
+    rm -f "$work/socat.fifo"
+    local line
+    while IFS= read -r -t "$deadline" -u "$socat_fd" line; do
+        [[ $line == *"starting data transfer loop"* ]] && return 0
+    done
+    fail "socat did not join the two ends"
+}
+pull() {
+    kill "$socat_pid"
+    wait "$socat_pid" 2>/dev/null
+    exec {socat_fd}<&-
+}
+
+# --- a long-running tool: stdin and stdout on pipes, stderr in a file
+tool_pid=
+start_tool() {  # start_tool NAME PROGRAM ARGS...
+    local name=$1
+    shift
+    mkfifo "$work/$name.in" "$work/$name.out"
+    "$@" <"$work/$name.in" >"$work/$name.out" 2>"$work/$name.err" &
+    tool_pid=$!
+    started+=("$tool_pid")
+    exec {tool_in}>"$work/$name.in" {tool_out}<"$work/$name.out"
+}
+next_line() {  # the tool's next line, without the CR a Windows program ends it with
+    IFS= read -r -t "$deadline" -u "$tool_out" line || fail "no line from the tool (expected: $1)"
+    line=${line%$'\r'}
+}
+expect_line() {  # expect_line TEXT: the next line, without a time of day in front, is TEXT
+    next_line "$1"
+    [[ $line =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\ \ (.*)$ ]] && line=${BASH_REMATCH[1]}
+    [ "$line" = "$1" ] || fail "expected '$1', got '$line'"
+}
+tool_status() {
+    wait "$tool_pid"
+}
+
+# --- one-shot masters
+run() {  # run PROGRAM ARGS...: sets out, err (CR stripped) and status
+    "$@" >"$work/run.out" 2>"$work/run.err"
+    status=$?
+    out=$(tr -d '\r' <"$work/run.out")
+    err=$(tr -d '\r' <"$work/run.err")
+}
+expect_run() {  # expect_run STATUS STDOUT PROGRAM ARGS...
+    local want_status=$1 want_out=$2
+    shift 2
+    run "$@"
+    [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ] ||
+        fail "$(basename "$1") ${*:2}: status $status, output '$out' (stderr '$err'); expected $want_status, '$want_out'"
+}
+
+# The register image both hosts serve: every reading command has a value to show.
+preset="$work/unit.ini"
+cat >"$preset" <<'EOF'
+[words]
+rtv1_temperature=25.3
+rti1_temperature=-0.5
+rts1_temperature=123.4   ; the reply drops the hundreds: 23.4
+rfv1_flow=0.5
+rpv1_pressure=12.3       ; the reply drops the tens: 2.3
+set_value=0
+[bits]
+alarm_1=1
+alarm_6=1
+alarm_7=1
+alarm_8=1
+EOF
+
+# Every command: what the master sends, what it prints with -v, and the host's line.
+commands=(
+    "RTV1"
+    "RTI1"
+    "RTS1"
+    "RFV1"
+    "RPV1"
+    "RAM1"
+    "ERR1"
+    "STR1"
+    "STP1"
+    "SET1 -25.0"
+)
+declare -A frame=(
+    [RTV1]='RTV1\r\n' [RTI1]='RTI1\r\n' [RTS1]='RTS1\r\n' [RFV1]='RFV1\r\n' [RPV1]='RPV1\r\n'
+    [RAM1]='RAM1\r\n' [ERR1]='ERR1\r\n' [STR1]='STR1\r\n' [STP1]='STP1\r\n' ["SET1 -25.0"]='SET1 -25.0\r\n'
+)
+declare -A reply=(
+    [RTV1]='+25.3 C$\r\n' [RTI1]='-00.5 C$\r\n' [RTS1]='+23.4 C$\r\n' [RFV1]='00.5 L/min$\r\n'
+    [RPV1]='2.3 Bar$\r\n' [RAM1]='AM3808$\r\n' [ERR1]='!\r\n' [STR1]='$\r\n' [STP1]='$\r\n'
+    ["SET1 -25.0"]='$\r\n'
+)
+declare -A answer=(
+    [RTV1]='RTV1 temperature 25.3 °C' [RTI1]='RTI1 temperature -0.5 °C' [RTS1]='RTS1 temperature 23.4 °C'
+    [RFV1]='RFV1 flow 0.5 L/min' [RPV1]='RPV1 pressure 2.3 Bar'
+    [RAM1]='RAM1 alarm code AM3808: bit 1 alarm 1, bit 6 alarm 6, bit 7 alarm 7, bit 8 alarm 8'
+    [ERR1]='ERR1 status ! (an alarm is set)' [STR1]='STR1 acknowledged' [STP1]='STP1 acknowledged'
+    ["SET1 -25.0"]='SET1 -25.0 acknowledged'
+)
+declare -A writes=(
+    [RTV1]='bit 22 RTV1 handled' [RTI1]='bit 23 RTI1 handled' [RTS1]='bit 27 RTS1 handled'
+    [RFV1]='bit 24 RFV1 handled (also STR1)' [RPV1]='bit 25 RPV1 handled (also STP1)' [RAM1]='bit 28 RAM1 handled'
+    [ERR1]='bit 29 ERR1 handled'
+    [STR1]='bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request'
+    [STP1]='bit 21 STP1 handled, bit 25 RPV1 handled (also STP1), bit 41 stop request'
+    ["SET1 -25.0"]='bit 26 SET1 handled, word 20 set value = -25.0'
+)
+
+# A master (Windows or Linux) on PORT against a host whose output is the current tool:
+# every command answered byte for byte, an unknown keyword and a closed gate silent.
+exchanges() {  # exchanges MASTER PORT
+    local master=$1 port=$2 c
+    for c in "${commands[@]}"; do
+        # shellcheck disable=SC2086
+        expect_run 0 "sent \"${frame[$c]}\""$'\n'"received \"${reply[$c]}\""$'\n'"${answer[$c]}" \
+            $master --port "$port" --timeout 10000 -v $c
+        expect_line "\"${frame[$c]}\" -> \"${reply[$c]}\"  ${writes[$c]}"
+    done
+    expect_run 1 'XYZ1\r\n no reply within 500 ms' $master --port "$port" --timeout 500 --raw 'XYZ1\r\n'
+    expect_line '"XYZ1\r\n" -> no reply'
+    echo "gate closed" >&"$tool_in"
+    expect_line "set bit 100 responder gate = 0"
+    expect_run 1 'RTV1 no reply within 500 ms' $master --port "$port" --timeout 500 RTV1
+    expect_line '"RTV1\r\n" -> no reply'
+}
+
+summary=(
+    "stopped after 12 frames (10 answered, 2 silent), 0 dropped buffers"
+    "written: bit 20 STR1 handled (1 time)"
+    "written: bit 21 STP1 handled (1 time)"
+    "written: bit 22 RTV1 handled (1 time)"
+    "written: bit 23 RTI1 handled (1 time)"
+    "written: bit 24 RFV1 handled (also STR1) (2 times)"
+    "written: bit 25 RPV1 handled (also STP1) (2 times)"
+    "written: bit 26 SET1 handled (1 time)"
+    "written: bit 27 RTS1 handled (1 time)"
+    "written: bit 28 RAM1 handled (1 time)"
+    "written: bit 29 ERR1 handled (1 time)"
+    "written: bit 40 start request (1 time)"
+    "written: bit 41 stop request (1 time)"
+    "written: word 20 set value = -25.0 (1 time)"
+)
+
+wine_master() { wine "$win_master" "$@"; }
+
+case $case_name in
+windows-host-exchanges)
+    # The Windows host with the real DLL, the Linux master; Ctrl-C ends it with its summary.
+    plug
+    start_tool host wine "$win_host" --port "$com" --preset "$preset" --stdin
+    next_line "library ..."
+    [[ $line == "library "*'\Quorvane.dll' ]] || fail "the host loaded '$line'"
+    expect_line "listening on $com"
+    exchanges "$linux_master" "$peer_end"
+    kill -INT "$tool_pid"
+    for want in "${summary[@]}"; do expect_line "$want"; done
+    tool_status
+    status=$?
+    [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
+    [ ! -s "$work/host.err" ] || fail "stderr: $(cat "$work/host.err")"
+    ;;
+windows-host-line-lost)
+    # The cable pulled: one line naming the port, exit status 1. The port by its
+    # device-namespace name.
+    plug
+    start_tool host wine "$win_host" --port "\\\\.\\$com"
+    next_line "library ..."
+    expect_line "listening on \\\\.\\$com"
+    expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
+    pull
+    tool_status
+    status=$?
+    [ "$status" = 1 ] || fail "lost line: exit status $status, expected 1"
+    got=$(tr -d '\r' <"$work/host.err")
+    [ "$got" = "quorvane-host: lost \\\\.\\$com: end of file or hang-up" ] || fail "lost line: stderr '$got'"
+    ;;
+windows-host-reconnect)
+    # With --reconnect the host waits for the port to return and serves on.
+    plug
+    start_tool host wine "$win_host" --port "$com" --reconnect
+    next_line "library ..."
+    expect_line "listening on $com"
+    pull
+    expect_line "lost $com: end of file or hang-up; waiting for it to return"
+    plug
+    expect_line "back on $com"
+    expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
+    kill -INT "$tool_pid"
+    expect_line "stopped after 1 frames (1 answered, 0 silent), 0 dropped buffers"
+    tool_status
+    status=$?
+    [ "$status" = 0 ] || fail "Ctrl-C after reconnecting: exit status $status, expected 0"
+    ;;
+windows-host-refusals)
+    # What is refused before anything is served: one line on stderr, exit status 2.
+    refusals=(
+        "--pty|quorvane-host: --pty is Linux-only: on Windows give --port COMn (a virtual COM port pair stands in for a cable)"
+        "--port $com|quorvane-host: cannot open $com (opened as \\\\.\\$com): *"
+        "--port $com --baud fast|quorvane-host: bad --baud 'fast': a positive number of bits per second"
+        "--port $com --library none.dll|quorvane-host: cannot load none.dll (looked for *\\none.dll): no such file"
+    )
+    for r in "${refusals[@]}"; do
+        args=${r%%|*} want=${r#*|}
+        # shellcheck disable=SC2086
+        run wine "$win_host" $args
+        pattern=${want//\\/\\\\}  # backslashes literal, "*" a wildcard
+        # shellcheck disable=SC2053
+        [[ $err == $pattern ]] || fail "$args: stderr '$err', expected '$want'"
+        [ "$status" = 2 ] && [ -z "$out" ] || fail "$args: status $status, output '$out'"
+    done
+    # (A port another program holds is not among them: Wine opens a COM port twice.)
+    ;;
+windows-master-exchanges)
+    # The Windows master against the Linux host with the same image and checks.
+    plug
+    start_tool host "$linux_host" --port "$peer_end" --preset "$preset" --stdin
+    next_line "library ..."
+    expect_line "listening on $peer_end"
+    exchanges wine_master "$com"
+    # The device-namespace name reaches the same port.
+    echo "gate open" >&"$tool_in"
+    expect_line "set bit 100 responder gate = 1"
+    expect_run 0 "RTV1 temperature 25.3 °C" wine_master --port "\\\\.\\$com" --timeout 10000 RTV1
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
+    ;;
+windows-master-line-lost)
+    # A polling Windows master whose cable is pulled: one line naming the port, exit 4.
+    plug
+    start_tool host "$linux_host" --port "$peer_end" --reconnect
+    next_line "library ..."
+    expect_line "listening on $peer_end"
+    wine "$win_master" --port "$com" --poll 0 --timeout 10000 >"$work/master.out" 2>"$work/master.err" &
+    master_pid=$!
+    started+=("$master_pid")
+    expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
+    pull
+    wait "$master_pid"
+    status=$?
+    got=$(tr -d '\r' <"$work/master.err")
+    [ "$status" = 4 ] && [ "$got" = "quorvane-master: lost $com: end of file or hang-up" ] ||
+        fail "lost line under a polling master: status $status, stderr '$got'"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "PASS ($case_name)"
