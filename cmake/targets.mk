@@ -64,12 +64,19 @@ check-windows-exports: win32
 	    grep -q "VALUE \"$$field\", \"$(QUORVANE_VERSION)\"" $(BUILD_WIN32)/resources.rc || \
 	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION) in the version resource"; ok=no; }; \
 	done; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)and is version $(QUORVANE_VERSION)"
+	for tool in quorvane-host quorvane-master; do \
+	    $(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/$$tool.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/$$tool-imports.txt; \
+	    diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
+	        { echo "check-windows-exports: $$tool.exe imports other DLLs (above)"; ok=no; }; \
+	done; \
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)and is version $(QUORVANE_VERSION); the tools import the same DLLs"
 
-# The package for integrators: the DLL, the check program, a README and checksums.
+# The package for integrators: the DLL, the check program, the bench tools, a README and
+# checksums.
 QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_NAME = Quorvane-$(QUORVANE_VERSION)-win32-qt4.8
-DIST_FILES = $(WIN32_DLL) $(BUILD_WIN32)/host/quorvane-check.exe $(BUILD_WIN32)/README.txt
+DIST_FILES = $(WIN32_DLL) $(BUILD_WIN32)/host/quorvane-check.exe $(BUILD_WIN32)/host/quorvane-host.exe \
+    $(BUILD_WIN32)/host/quorvane-master.exe $(BUILD_WIN32)/README.txt
 dist: check-windows-exports
 	@bash cmake/deps.sh dist
 	@for f in $(DIST_FILES); do [ -f $$f ] || { echo "dist: $$f was not built"; exit 1; }; done
