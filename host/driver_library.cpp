@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <vector>
 
 namespace tools {
 
@@ -38,6 +39,31 @@ QString libraryPath(bool given, const QString &option)
         return beside;
     // The build's own library; a relative path (the Windows build's) is from the program.
     return programDir.filePath(QString::fromUtf8(QUORVANE_LIBRARY_PATH));
+}
+
+QStringList DriverLibrary::bindEntryPoints(const std::function<void *(const char *)> &symbol)
+{
+    QStringList missing;
+    std::vector<void *> symbols;
+    for (const QString &name : entryPointNames()) {
+        void *address = symbol(name.toLatin1().constData());
+        if (!address)
+            missing << name;
+        symbols.push_back(address);
+    }
+    if (!missing.isEmpty())
+        return missing;
+    SetComInfo = reinterpret_cast<SetComInfoFn>(symbols[0]);
+    FlashLocalRegister = reinterpret_cast<FlashLocalRegisterFn>(symbols[1]);
+    RegistCallBackFuncIntf = reinterpret_cast<RegistCallBackFuncIntfFn>(symbols[2]);
+    DataCom = reinterpret_cast<DataComFn>(symbols[3]);
+    ComCommunication = reinterpret_cast<ComCommunicationFn>(symbols[4]);
+    return missing;
+}
+
+Fault missingEntryPoints(const QString &path, const QStringList &missing)
+{
+    return Fault{QString("%1 lacks entry point%2 %3").arg(quotedPath(path), missing.size() > 1 ? "s" : "", missing.join(", "))};
 }
 
 std::int32_t frameDone(const void *result)

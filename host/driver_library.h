@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace tools {
 
@@ -40,9 +41,17 @@ public:
     ComCommunicationFn ComCommunication = nullptr;
 
 private:
+    // Resolves the thirteen names through `symbol` (dlsym, GetProcAddress): the names it
+    // did not find; none, and the members are set.
+    QStringList bindEntryPoints(const std::function<void *(const char *)> &symbol);
+
     QString path_;
     void *handle_ = nullptr;
 };
+
+// "PATH lacks entry points A, B".
+struct Fault;
+Fault missingEntryPoints(const QString &path, const QStringList &missing);
 
 // The thirteen names the host resolves.
 const QStringList &entryPointNames();

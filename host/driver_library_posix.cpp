@@ -16,7 +16,6 @@
 
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace tools {
 
@@ -84,25 +83,12 @@ DriverLibrary::DriverLibrary(const QString &given)
     if (!handle_)
         throw Fault{QString("cannot load %1: %2").arg(where, quoted(QString::fromLocal8Bit(dlerror()), 2048))};
 
-    QStringList missing;
-    std::vector<void *> symbols;
-    for (const QString &name : entryPointNames()) {
-        void *symbol = dlsym(handle_, name.toLatin1().constData());
-        if (!symbol)
-            missing << name;
-        symbols.push_back(symbol);
-    }
+    const QStringList missing = bindEntryPoints([this](const char *name) { return dlsym(handle_, name); });
     if (!missing.isEmpty()) {
         dlclose(handle_);
         handle_ = nullptr;
-        throw Fault{QString("%1 lacks entry point%2 %3")
-                        .arg(quotedPath(path_), missing.size() > 1 ? "s" : "", missing.join(", "))};
+        throw missingEntryPoints(path_, missing);
     }
-    SetComInfo = reinterpret_cast<SetComInfoFn>(symbols[0]);
-    FlashLocalRegister = reinterpret_cast<FlashLocalRegisterFn>(symbols[1]);
-    RegistCallBackFuncIntf = reinterpret_cast<RegistCallBackFuncIntfFn>(symbols[2]);
-    DataCom = reinterpret_cast<DataComFn>(symbols[3]);
-    ComCommunication = reinterpret_cast<ComCommunicationFn>(symbols[4]);
 }
 
 DriverLibrary::~DriverLibrary()

@@ -13,8 +13,6 @@
 
 #include <windows.h>
 
-#include <cstring>
-#include <vector>
 
 namespace tools {
 
@@ -91,25 +89,13 @@ DriverLibrary::DriverLibrary(const QString &given)
     handle_ = module;
     path_ = native;
 
-    QStringList missing;
-    std::vector<void *> symbols;
-    for (const QString &name : entryPointNames()) {
-        void *symbol = reinterpret_cast<void *>(GetProcAddress(module, name.toLatin1().constData()));
-        if (!symbol)
-            missing << name;
-        symbols.push_back(symbol);
-    }
+    const QStringList missing = bindEntryPoints(
+        [module](const char *name) { return reinterpret_cast<void *>(GetProcAddress(module, name)); });
     if (!missing.isEmpty()) {
         FreeLibrary(module);
         handle_ = nullptr;
-        throw Fault{QString("%1 lacks entry point%2 %3")
-                        .arg(quotedPath(native), missing.size() > 1 ? "s" : "", missing.join(", "))};
+        throw missingEntryPoints(native, missing);
     }
-    SetComInfo = reinterpret_cast<SetComInfoFn>(symbols[0]);
-    FlashLocalRegister = reinterpret_cast<FlashLocalRegisterFn>(symbols[1]);
-    RegistCallBackFuncIntf = reinterpret_cast<RegistCallBackFuncIntfFn>(symbols[2]);
-    DataCom = reinterpret_cast<DataComFn>(symbols[3]);
-    ComCommunication = reinterpret_cast<ComCommunicationFn>(symbols[4]);
 }
 
 DriverLibrary::~DriverLibrary()

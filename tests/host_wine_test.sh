@@ -251,7 +251,12 @@ windows-host-refusals)
         "--port $com|quorvane-host: cannot open $com (opened as \\\\.\\$com): *"
         "--port $com --baud fast|quorvane-host: bad --baud 'fast': a positive number of bits per second"
         "--port $com --library none.dll|quorvane-host: cannot load none.dll (looked for *\\none.dll): no such file"
+        "--port $com --library $work/short.dll|quorvane-host: cannot load *short.dll*: the file is cut short: 40000 bytes, its sections need *"
+        "--port $com --library $QUORVANE_WIN_TOOLS/QtCore4.dll|quorvane-host: *QtCore4.dll lacks entry points $(echo SetComInfo FlashLocalRegister \
+            RegistCallBackFuncIntf DataCom ComCommunication GetRegisterData SetRegisterData ReCreatReadVarList \
+            AddListReadVar AddListWriteVar AddListOnceReadVar PLCAddressChangeIntef QueryFinishFlag | sed 's/ /, /g')"
     )
+    head -c 40000 "$QUORVANE_WIN_TOOLS/Quorvane.dll" >"$work/short.dll"  # a copy that stopped part of the way
     for r in "${refusals[@]}"; do
         args=${r%%|*} want=${r#*|}
         # shellcheck disable=SC2086
