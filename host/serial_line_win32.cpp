@@ -333,6 +333,11 @@ private:
                     continue;
                 }
                 const DWORD error = GetLastError();
+                if (timedOut(error)) {
+                    if (!take(chunk, n))
+                        return;
+                    continue;
+                }
                 if (error != ERROR_IO_PENDING) {
                     lose(error);
                     return;
@@ -357,7 +362,7 @@ private:
             } else if (which == WAIT_OBJECT_0 + 1) {
                 reading = false;
                 DWORD n = 0;
-                if (!GetOverlappedResult(port_, &overlapped, &n, FALSE)) {
+                if (!GetOverlappedResult(port_, &overlapped, &n, FALSE) && !timedOut(GetLastError())) {
                     lose(GetLastError());
                     return;
                 }
@@ -372,6 +377,10 @@ private:
             }
         }
     }
+
+    // A read that ends in a timeout (Wine reports one at times, although no total timeout
+    // is set) has taken what it got: the line is still there.
+    static bool timedOut(DWORD error) { return error == ERROR_TIMEOUT || error == WAIT_TIMEOUT; }
 
     // Reader thread: bytes in. A read that ends with none, which the timeouts never
     // ask for, is a driver saying the device went when the port no longer answers.

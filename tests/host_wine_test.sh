@@ -244,6 +244,43 @@ windows-host-reconnect)
     status=$?
     [ "$status" = 0 ] || fail "Ctrl-C after reconnecting: exit status $status, expected 0"
     ;;
+windows-host-line-full)
+    # A master that writes request after request and reads nothing: once the line is
+    # full the host stops reading and says so; when the master reads at last every reply
+    # arrives whole and in order, and the host reads again.
+    plug
+    start_tool host wine "$win_host" --port "$com" --word 2=253
+    next_line "library ..."
+    expect_line "listening on $com"
+    exec {cable}<>"$peer_end"
+    exchange='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
+    replies=0
+    full=no
+    while [ $full = no ] && [ $replies -lt 50000 ]; do
+        printf 'RTV1\r\n' >&"$cable"
+        next_line "an exchange or the line full"
+        if [[ $line =~ ^[0-9:.]+\ \ line\ full:\ [0-9]+\ bytes\ of\ the\ reply\ wait\;\ reading\ paused$ ]]; then
+            full=yes
+            next_line "the exchange that filled the line"
+        fi
+        [[ $line == *"  $exchange" ]] || fail "expected an exchange, got '$line'"
+        replies=$((replies + 1))
+    done
+    [ $full = yes ] || fail "the line never filled after $replies replies"
+    # Read with head, not bash's read, which would put the terminal out of raw mode.
+    timeout "$deadline" head -c $((replies * 10)) <&"$cable" >"$work/received" || fail "the replies did not arrive"
+    for ((i = 0; i < replies; i++)); do printf '+25.3 C$\r\n'; done >"$work/expected"
+    cmp -s "$work/received" "$work/expected" ||
+        fail "received $(wc -c <"$work/received") bytes, not $replies whole replies: $(cmp "$work/received" "$work/expected")"
+    expect_line "line drained: reading again"
+    printf 'RTV1\r\n' >&"$cable"
+    expect_line "$exchange"
+    kill -INT "$tool_pid"
+    expect_line "stopped after $((replies + 1)) frames ($((replies + 1)) answered, 0 silent), 0 dropped buffers"
+    tool_status
+    status=$?
+    [ "$status" = 0 ] || fail "Ctrl-C after the line drained: exit status $status, expected 0"
+    ;;
 windows-host-refusals)
     # What is refused before anything is served: one line on stderr, exit status 2.
     refusals=(

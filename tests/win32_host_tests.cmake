@@ -23,6 +23,7 @@ set(host_wine_cases
     windows-host-refusals 24
     windows-master-exchanges 25
     windows-master-line-lost 26
+    windows-host-line-full 27
 )
 set(com_prefix ${CMAKE_BINARY_DIR}/wine-com)
 set(com_devices ${CMAKE_BINARY_DIR}/host-com)
