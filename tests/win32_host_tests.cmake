@@ -13,7 +13,10 @@ if(NOT QUORVANE_TEST_WIN_TOOLS OR NOT QUORVANE_TEST_LINUX_TOOLS)
     message(STATUS "COM port tests under Wine: QUORVANE_TEST_WIN_TOOLS and QUORVANE_TEST_LINUX_TOOLS not given, not added")
     return()
 endif()
-find_program(QUORVANE_SOCAT socat REQUIRED)
+find_program(QUORVANE_SOCAT socat)
+if(NOT QUORVANE_SOCAT)
+    message(FATAL_ERROR "The COM port tests need socat (cmake/deps.sh tools)")
+endif()
 
 # Case and COM number; a port leads to host-com/comN, where that test's cable puts its end.
 set(host_wine_cases
