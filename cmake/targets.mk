@@ -9,7 +9,7 @@ LIBRARY_SOURCES := $(wildcard interface/*.cpp driver/*.cpp protocol/*.cpp)
 # The library, the tools and the whole test suite for i386 (pointers and Qt handles
 # 4 bytes, as in the host).
 test32:
-	@bash cmake/deps.sh base i386
+	@bash cmake/deps.sh base tools i386
 	cmake -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=$(CONFIG) \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD32) -j $(JOBS)
