@@ -25,6 +25,7 @@ const int kMaxReplyLength = 13;
 // Room the driver gives a reply to be written into: the longest, with space to spare
 // for the terminating zero of the byte array that carries it.
 const int kReplyRoom = 16;
+static_assert(kReplyRoom > kMaxReplyLength, "a reply and its terminating zero fit the room");
 
 // True when the first `count` of the `size` bytes end a whole frame: more than five
 // bytes, the last two CR LF. A count past the bytes actually given, or negative,

@@ -27,7 +27,7 @@ int putText(char *out, int at, const char *text)
 // the divisions by constants need no sign correction.
 char decimal(unsigned v, unsigned place)
 {
-    return static_cast<char>('0' + v / place % 10);
+    return digitChar(int(v / place % 10));
 }
 
 } // namespace
