@@ -2,6 +2,7 @@
 // stdout (the host never announces a line it does not serve).
 
 #include "host_support/child_process.h"
+#include "host_support/host_output.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,13 @@
 #include <cstdio>
 #include <fstream>
 
+using host::kHost;
+using host::kMaster;
 using host::lines;
 using host::Outcome;
 using namespace std::string_literals;
 
 namespace {
-
-const std::string kHost = QUORVANE_HOST_PROGRAM;
-const std::string kMaster = QUORVANE_MASTER_PROGRAM;
 
 // Preset files that name no register, sit outside the sections, carry bad values or
 // are no preset file at all.

@@ -3,6 +3,7 @@
 // the master's whole timeout, and each register write visible in the host's output.
 
 #include "host_support/child_process.h"
+#include "host_support/host_output.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,13 @@
 #include <regex>
 
 using host::ChildProcess;
+using host::kHost;
+using host::kMaster;
 using host::lines;
 using host::Outcome;
 
 namespace {
 
-const std::string kHost = QUORVANE_HOST_PROGRAM;
-const std::string kMaster = QUORVANE_MASTER_PROGRAM;
 // How long a master waits where silence is expected: long enough that a reply the host
 // did send would have arrived. Where a reply is expected it waits far longer, so that a
 // loaded machine does not turn a late reply into a failure.
@@ -66,24 +67,11 @@ public:
         std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", host::libraryPath()};
         argv.insert(argv.end(), options.begin(), options.end());
         process = std::make_unique<ChildProcess>(argv, true);
-        while (auto line = process->readLine()) {
-            if (line->rfind("listening on ", 0) == 0) {
-                path = line->substr(13);
-                break;
-            }
-        }
+        path = host::listeningPath(*process);
     }
 
     // The host's next exchange line, without its time of day.
-    std::string nextExchange()
-    {
-        static const std::regex stamped("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  (.*)$");
-        const auto line = process->readLine();
-        std::smatch m;
-        if (!line)
-            return process->timedOut() ? "(host printed nothing in time)" : "(host output ended)";
-        return std::regex_match(*line, m, stamped) ? m[1].str() : "(unstamped) " + *line;
-    }
+    std::string nextExchange() { return host::unstamped(*process); }
 
     Outcome master(std::vector<std::string> args, const std::string &timeoutMs = kReplyMs)
     {
@@ -303,10 +291,7 @@ TEST(HostOptions, BusyPortIsRefused)
     HostProcess owner({});
     ASSERT_FALSE(owner.path.empty()) << owner.process->stderrText();
     ChildProcess holder({kHost, "--port", owner.path, "--library", host::libraryPath()});
-    std::optional<std::string> line;
-    while ((line = holder.readLine()) && line->rfind("listening on ", 0) != 0) {
-    }
-    ASSERT_TRUE(line) << holder.stderrText();
+    ASSERT_FALSE(host::listeningPath(holder).empty()) << holder.stderrText();
 
     for (const std::string &tool : {kHost, kMaster}) {
         std::vector<std::string> argv = {tool, "--port", owner.path};

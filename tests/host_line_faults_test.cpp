@@ -3,6 +3,7 @@
 // libraries that are broken. Every wait is on a process's output or its end.
 
 #include "host_support/child_process.h"
+#include "host_support/host_output.h"
 #include "host_support/serial_cable.h"
 #include "support/host_library.h"
 
@@ -18,14 +19,15 @@
 #include <regex>
 
 using host::ChildProcess;
+using host::kHost;
+using host::kMaster;
 using host::lines;
+using host::listeningPath;
 using host::Outcome;
 using host::SerialCable;
+using host::unstamped;
 
 namespace {
-
-const std::string kHost = QUORVANE_HOST_PROGRAM;
-const std::string kMaster = QUORVANE_MASTER_PROGRAM;
 
 std::string testName()
 {
@@ -38,30 +40,9 @@ std::string testName()
     return name;
 }
 
-// The host's next line, without the time of day in front.
-std::string unstamped(ChildProcess &p)
-{
-    static const std::regex stamped("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  (.*)$");
-    const auto line = p.readLine();
-    if (!line)
-        return p.timedOut() ? "(printed nothing in time)" : "(output ended)";
-    std::smatch m;
-    return std::regex_match(*line, m, stamped) ? m[1].str() : "(unstamped) " + *line;
-}
-
-// Reads the host's lines up to "listening on PATH": the path, or nothing.
-std::string ptyPath(ChildProcess &host)
-{
-    while (auto line = host.readLine()) {
-        if (line->rfind("listening on ", 0) == 0)
-            return line->substr(13);
-    }
-    return {};
-}
-
 bool listening(ChildProcess &host)
 {
-    return !ptyPath(host).empty();
+    return !listeningPath(host).empty();
 }
 
 std::string firstLine(const std::string &text)
@@ -169,7 +150,7 @@ TEST(HostStdout, ClosedPipeStopsCleanly)
 TEST(HalfReplies, ReaderThatStartsLate)
 {
     ChildProcess host({kHost, "--pty", "--library", host::libraryPath(), "--word", "2=253"});
-    const std::string path = ptyPath(host);
+    const std::string path = listeningPath(host);
     ASSERT_FALSE(path.empty()) << host.stderrText();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -224,7 +205,7 @@ TEST(HalfReplies, ReaderThatStartsLate)
 TEST(BadLibrary, NullResultIsReportedAndStops)
 {
     ChildProcess host({kHost, "--pty", "--library", QUORVANE_NULL_RESULT_LIBRARY});
-    const std::string path = ptyPath(host);
+    const std::string path = listeningPath(host);
     ASSERT_FALSE(path.empty()) << host.stderrText();
     // The host ends at once, so the master's line hangs up before its timeout.
     const Outcome master = host::run({kMaster, "--port", path, "--timeout", "5000", "RTV1"});

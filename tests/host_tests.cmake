@@ -25,6 +25,7 @@ add_executable(host_tools_test
     host_command_line_test.cpp
     host_line_faults_test.cpp
     host_support/child_process.cpp
+    host_support/host_output.cpp
     host_support/serial_cable.cpp
 )
 target_link_libraries(host_tools_test PRIVATE quorvane_host_support GTest::gtest_main)

@@ -1,0 +1,27 @@
+#include "host_output.h"
+
+#include <regex>
+
+namespace host {
+
+std::string listeningPath(ChildProcess &host)
+{
+    static const std::string kListening = "listening on ";
+    while (auto line = host.readLine()) {
+        if (line->rfind(kListening, 0) == 0)
+            return line->substr(kListening.size());
+    }
+    return {};
+}
+
+std::string unstamped(ChildProcess &host)
+{
+    static const std::regex stamped("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  (.*)$");
+    const auto line = host.readLine();
+    if (!line)
+        return host.timedOut() ? "(host printed nothing in time)" : "(host output ended)";
+    std::smatch m;
+    return std::regex_match(*line, m, stamped) ? m[1].str() : "(unstamped) " + *line;
+}
+
+} // namespace host

@@ -1,0 +1,21 @@
+// The two programs under test and the lines of the host's output the tests wait on.
+#pragma once
+
+#include "child_process.h"
+
+#include <string>
+
+namespace host {
+
+inline const std::string kHost = QUORVANE_HOST_PROGRAM;
+inline const std::string kMaster = QUORVANE_MASTER_PROGRAM;
+
+// Reads the host's lines up to "listening on PATH": the path, or nothing when its
+// output ends (or stalls) first.
+std::string listeningPath(ChildProcess &host);
+
+// The host's next line, without the time of day in front; when there is none, a text
+// saying so, which no expected line equals.
+std::string unstamped(ChildProcess &host);
+
+} // namespace host
