@@ -91,17 +91,26 @@ public:
         tools::printLine(QString("stopped after %1 frames (%2 answered, %3 silent), %4 dropped buffers")
                              .arg(frames_).arg(answered_).arg(frames_ - answered_).arg(dropped_));
         for (const auto &w : written_) {
-            const auto area = RegisterArea(w.first.first);
-            QString line = "written: " + tools::registerLabel(area, w.first.second);
-            if (area == WordArea)
-                line += " = " + tools::wordValueText(w.first.second, quint16(w.second.last));
-            else if (w.second.last != 1)
-                line += QString(" = %1").arg(w.second.last);
+            const QString line = "written: " + writeText(w.first, w.second.last);
             tools::printLine(line + QString(" (%1 time%2)").arg(w.second.count).arg(w.second.count > 1 ? "s" : ""));
         }
     }
 
 private:
+    using Register = std::pair<int, int>;  // (area, index)
+
+    // "bit 22 RTV1 handled" for a bit set to 1, else "label = value" (a word's in its unit).
+    static QString writeText(const Register &r, int value)
+    {
+        const auto area = RegisterArea(r.first);
+        QString text = tools::registerLabel(area, r.second);
+        if (area == WordArea)
+            text += " = " + tools::wordValueText(r.second, quint16(value));
+        else if (value != 1)
+            text += QString(" = %1").arg(value);
+        return text;
+    }
+
     void received()
     {
         if (stalled_ || broken_)
@@ -181,14 +190,7 @@ private:
     {
         QStringList writes;
         for (const auto &w : writes_) {
-            const auto area = RegisterArea(w.first.first);
-            const int index = w.first.second;
-            QString text = tools::registerLabel(area, index);
-            if (area == WordArea)
-                text += " = " + tools::wordValueText(index, quint16(w.second));
-            else if (w.second != 1)
-                text += QString(" = %1").arg(w.second);
-            writes << text;
+            writes << writeText(w.first, w.second);
             Count &c = written_[w.first];
             ++c.count;
             c.last = w.second;
@@ -223,8 +225,8 @@ private:
     QByteArray gathered_;
     bool stalled_ = false;
     bool broken_ = false;
-    std::map<std::pair<int, int>, int> writes_;  // (area, index) -> value, this frame
-    std::map<std::pair<int, int>, Count> written_;  // over the run
+    std::map<Register, int> writes_;  // the value written, this frame
+    std::map<Register, Count> written_;  // over the run
     int frames_ = 0;
     int answered_ = 0;
     int dropped_ = 0;
