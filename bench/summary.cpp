@@ -73,15 +73,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs)
     for (const Run &run : runs) {
         // The compute-only run carries three counters per path: they go to the
         // summary's own table, not onto one console line.
-        if (run.run_name.function_name == kComputeOnlyName && !run.error_occurred) {
-            if (run.run_type == Run::RT_Iteration) {
-                Measured &m = measured_[run.run_name.function_name];
-                m.nanoseconds.push_back(run.GetAdjustedCPUTime());
-                for (const auto &counter : run.counters)
-                    m.counters[counter.first].push_back(double(counter.second));
-            }
-            continue;
-        }
+        const bool ownTable = run.run_name.function_name == kComputeOnlyName;
         if (run.error_occurred) {
             const std::string failure = run.benchmark_name() + ": " + run.error_message;
             if (std::find(failures_.begin(), failures_.end(), failure) == failures_.end())
@@ -92,9 +84,9 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs)
             m.nanoseconds.push_back(run.GetAdjustedCPUTime());
             for (const auto &counter : run.counters)
                 m.counters[counter.first].push_back(double(counter.second));
-            if (run.repetitions <= 1)
+            if (run.repetitions <= 1 && !ownTable)
                 shown.push_back(run);
-        } else if (run.aggregate_name == "median") {
+        } else if (run.aggregate_name == "median" && !ownTable) {
             shown.push_back(run);
         }
     }
