@@ -203,12 +203,18 @@ void addSilent()
     }
 }
 
+// "RTV1 answered", "SET1 answered (value <= 0)": the command, and for "SET1" which
+// side of zero its value lands on.
+std::string answeredName(const Answered &row)
+{
+    return host::printable(row.request.left(4)) + " answered"
+        + (row.setValue ? (*row.setValue < 0 ? " (value <= 0)" : " (value >= 0)") : "");
+}
+
 void addReplies()
 {
     for (const Answered &row : answered()) {
-        add(std::string("quorvane/reply/") + row.name,
-            "DataCom + ComCommunication, " + host::printable(row.request.left(4)) + " answered"
-                + (row.setValue ? (*row.setValue < 0 ? " (value <= 0)" : " (value >= 0)") : ""),
+        add(std::string("quorvane/reply/") + row.name, "DataCom + ComCommunication, " + answeredName(row),
             Path::Reply, [&row](benchmark::State &state) {
                 if (!answersAsExpected(state, row))
                     return;
@@ -435,10 +441,8 @@ std::vector<ComputePath> quorvaneComputePaths(std::string *error)
     for (const Answered &row : answered()) {
         if ((*error = replyFault(row)) != "")
             return {};
-        paths.push_back({std::string("reply/") + row.name,
-                         host::printable(row.request.left(4)) + " answered, reply to write()"
-                             + (row.setValue ? (*row.setValue < 0 ? " (value <= 0)" : " (value >= 0)") : ""),
-                         Path::Reply, repeated([&row, freeFd] { return answerAndWrite(row.request, freeFd); })});
+        paths.push_back({std::string("reply/") + row.name, answeredName(row) + ", reply to write()", Path::Reply,
+                         repeated([&row, freeFd] { return answerAndWrite(row.request, freeFd); })});
     }
     const std::vector<Answered> &rows = answered();
     paths.push_back({"reply/all_in_turn", "the 11 requests in turn, reply to write()", Path::Reply,
