@@ -38,7 +38,6 @@ public:
         timer_.start(ms);
     }
     void stop() { timer_.stop(); }
-    bool isActive() const { return timer_.isActive(); }
 
 private:
     Slot slot_;
