@@ -68,6 +68,18 @@ struct ComputePath {
     std::function<long(int)> run;
 };
 
+// Makes `n` calls of `request`, counting those that did not do what they should.
+template <typename Request>
+std::function<long(int)> repeated(Request request)
+{
+    return [request](int n) {
+        long failures = 0;
+        for (int i = 0; i < n; ++i)
+            failures += !request();
+        return failures;
+    };
+}
+
 // Counters of the compute-only run, per path: nanoseconds per request (wall clock),
 // heap allocations per request, and the ratio to libmodbus's request.
 inline std::string computeCounter(const std::string &key, const char *what)

@@ -3,7 +3,6 @@
 // them see the same state of the machine.
 
 #include "bench.h"
-#include "free_write.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,18 +30,9 @@ bool addComputeOnly(std::string *error)
     std::vector<ComputePath> all = quorvaneComputePaths(error);
     if (all.empty())
         return false;
-    const std::uint64_t writesBefore = freeWrites();
-    if (!modbusReplyFreeWrite() || freeWrites() != writesBefore + 1) {
-        *error = "libmodbus's reply did not reach the free write()";
-        return false;
-    }
+    // addModbusPeer has checked that its reply reaches the free write().
     all.push_back({"libmodbus/read_1_register", "libmodbus modbus_reply, RTU read of 1 register, reply to write()",
-                   Path::PeerWithWrite, [](int n) {
-                       long failures = 0;
-                       for (int i = 0; i < n; ++i)
-                           failures += !modbusReplyFreeWrite();
-                       return failures;
-                   }});
+                   Path::PeerWithWrite, repeated(modbusReplyFreeWrite)});
     paths() = all;
 
     add(kComputeOnlyName, "every path and libmodbus, write(2) free, alternating runs", Path::ComputeOnly,

@@ -254,13 +254,19 @@ const Answered &rtv1()
     return row;
 }
 
-// "RTV1" answered and its reply written as a host's port layer would write it.
+// An answered request as the host's port layer sends it: the reply's bytes and count
+// taken in place and handed to write() on `fd`.
+inline bool answerAndWrite(const QByteArray &request, int fd)
+{
+    benchmark::DoNotOptimize(frameDone(dataCom(request, request.size())));
+    const FrameRecord *frame = comCommunication();
+    return frame && ::write(fd, frame->data.constData(), std::size_t(frame->length)) == frame->length;
+}
+
+// "RTV1" answered and its reply written to /dev/null.
 bool replyWithWrite()
 {
-    const Answered &row = rtv1();
-    benchmark::DoNotOptimize(frameDone(dataCom(row.request, row.request.size())));
-    const FrameRecord *frame = comCommunication();
-    return ::write(devNull, frame->data.constData(), std::size_t(frame->length)) == frame->length;
+    return answerAndWrite(rtv1().request, devNull);
 }
 
 void addWithWrite()
@@ -382,31 +388,6 @@ void addPairedRun()
             state.counters[kAllocsPerCall] = made / (2 * requests);
         });
 }
-
-namespace {
-
-// Makes `n` calls of `request`, counting those that did not do what they should.
-template <typename Request>
-std::function<long(int)> repeated(Request request)
-{
-    return [request](int n) {
-        long failures = 0;
-        for (int i = 0; i < n; ++i)
-            failures += !request();
-        return failures;
-    };
-}
-
-// An answered request as the host's port layer sends it: the reply's bytes and count
-// taken in place and handed to write(), which the free descriptor makes cost nothing.
-inline bool answerAndWrite(const QByteArray &request, int freeFd)
-{
-    benchmark::DoNotOptimize(frameDone(dataCom(request, request.size())));
-    const FrameRecord *frame = comCommunication();
-    return frame && ::write(freeFd, frame->data.constData(), std::size_t(frame->length)) == frame->length;
-}
-
-} // namespace
 
 std::vector<ComputePath> quorvaneComputePaths(std::string *error)
 {
