@@ -42,6 +42,12 @@ std::string allocations(double perCall)
     return perCall == 0 ? "0" : format("%.3g", perCall);
 }
 
+// `text` right-aligned in a column `width` wide (or wider, when it is longer).
+std::string column(const std::string &text, std::size_t width)
+{
+    return std::string(width - std::min(width, text.size()), ' ') + text;
+}
+
 const char *verdict(bool met)
 {
     return met ? "met    " : "NOT MET";
@@ -141,8 +147,7 @@ bool SummaryReporter::printSummary(std::ostream &out) const
     for (const Row &r : rows) {
         out << r.entry->meaning << std::string(width - r.entry->meaning.size(), ' ') << "  ";
         const std::string ns = nanoseconds(r.ns), al = allocations(r.allocs);
-        out << std::string(10 - std::min<std::size_t>(10, ns.size()), ' ') << ns << "  "
-            << std::string(11 - std::min<std::size_t>(11, al.size()), ' ') << al << '\n';
+        out << column(ns, 10) << "  " << column(al, 11) << '\n';
     }
 
     // The compute-only run: one row per path, medians over the repetitions.
@@ -179,9 +184,7 @@ bool SummaryReporter::printSummary(std::ostream &out) const
         for (const ComputeRow &r : computed) {
             const std::string ns = nanoseconds(r.ns), ratio = format("%.2f", r.ratio), al = allocations(r.allocs);
             out << r.path->meaning << std::string(cwidth - r.path->meaning.size(), ' ') << "  "
-                << std::string(10 - std::min<std::size_t>(10, ns.size()), ' ') << ns << "  "
-                << std::string(11 - std::min<std::size_t>(11, ratio.size()), ' ') << ratio << "  "
-                << std::string(11 - std::min<std::size_t>(11, al.size()), ' ') << al << '\n';
+                << column(ns, 10) << "  " << column(ratio, 11) << "  " << column(al, 11) << '\n';
         }
     }
     auto computedRow = [&](const std::string &key) -> const ComputeRow * {
