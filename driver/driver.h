@@ -24,7 +24,18 @@ extern Quorvane instance;
 extern HostLinks links;
 extern ReplyQueue replies;  // instance.sendQueue
 
+// Binds the host's Qt (against Qt 4) and gives the library's object Qt's own null
+// values in place of the stand-ins it was built with. Every entry point's first call
+// does it; once tried, the outcome stands.
+void bindHostQt();
+inline void bindOnFirstCall()
+{
+    if (!qt::bindTried())
+        bindHostQt();
+}
+
 // A whole frame: decoded, applied and answered, its reply replacing the previous one.
+// Without the host's Qt nothing can be answered: the frame is left unconsumed.
 ResultRecord *completeFrame(const char *bytes, int size);
 
 // No complete frame while a reply is still queued: the queue emptied, frameDone 0.
@@ -32,8 +43,9 @@ ResultRecord *noFrameDropReply();
 
 // Frame handling behind DataCom. The completion test is inline so that partial data,
 // which a host passes far more often than whole frames, costs no call.
-inline ResultRecord *dataCom(const QByteArray *received, int count)
+inline ResultRecord *dataCom(const qt::Bytes *received, int count)
 {
+    bindOnFirstCall();
     // A count too short for any frame is judged without looking at the array.
     if (count >= kMinFrameCount && received) {
         const char *bytes = received->constData();
@@ -52,6 +64,7 @@ inline ResultRecord *dataCom(const QByteArray *received, int count)
 
 inline FrameRecord *comCommunication()
 {
+    bindOnFirstCall();
     return replies.first();
 }
 

@@ -1,22 +1,20 @@
-// The thirteen exported functions: thin forwards to the one driver object.
+// The thirteen exported functions: thin forwards to the one driver object. Each first
+// call binds the host's Qt (driver.h).
 
 #include "../interface/quorvane_api.h"
 
 #include "driver.h"
 
 #include <climits>
-#include <cstdlib>
 #include <new>
 
-namespace {
-
-// More than the header Qt 4 or Qt 5 puts before a byte array's bytes.
-const std::size_t kQtHeaderRoom = 64;
-
-} // namespace
+using quorvane::bindOnFirstCall;
+using quorvane::driverView;
+using quorvane::hostView;
 
 void SetComInfo(ComInfo *info)
 {
+    bindOnFirstCall();
     // The address is kept as given, null included: nothing reads it, and the driver
     // then holds no earlier record the host may have released. Nothing is written
     // through a null.
@@ -30,6 +28,7 @@ void SetComInfo(ComInfo *info)
 
 void FlashLocalRegister(quint8 *bits, quint16 *words, qint32 count)
 {
+    bindOnFirstCall();
     quorvane::HostLinks &links = quorvane::links;
     links.registers.bits = bits;
     links.registers.words = words;
@@ -38,6 +37,7 @@ void FlashLocalRegister(quint8 *bits, quint16 *words, qint32 count)
 
 void RegistCallBackFuncIntf(void *callback, void *context)
 {
+    bindOnFirstCall();
     quorvane::links.callback = callback;
     quorvane::links.callbackContext = context;
 }
@@ -51,56 +51,54 @@ __attribute__((aligned(64)))
 #endif
 ResultRecord *DataCom(const QByteArray *received, qint32 count)
 {
-    return quorvane::dataCom(received, count);
+    return hostView(quorvane::dataCom(driverView(received), count));
 }
 
 FrameRecord *ComCommunication()
 {
-    return quorvane::comCommunication();
+    quorvane::FrameRecord *queued = quorvane::comCommunication();
+    return queued ? hostView(queued) : 0;
 }
 
 qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 count)
 {
-    if (!data)
+    bindOnFirstCall();
+    // Without the host's Qt its array cannot be touched.
+    if (!data || !quorvane::qt::bound())
         return 0;
-    // Qt's shared empty array: empty, yet not null.
-    const QByteArray empty("", 0);
-    data->clear();
+    quorvane::qt::Bytes &bytes = *driverView(data);
+    bytes.clear();
     const qint64 size = 2 * qint64(count);
     if (size <= 0 || size > INT_MAX) {
-        *data = empty;
+        bytes = quorvane::qt::emptyBytes();  // empty, yet not null
         return 0;
     }
-    // An allocation failure must not unwind into the host. Qt throws it from inside
-    // Qt Core, and a library that links its C++ runtime statically (the Windows DLL
-    // does) cannot catch what another runtime throws: the process would terminate.
-    // So the block is first asked of the C heap, with room for Qt's header; only when
-    // that succeeds does Qt allocate, and the handler stays for a Qt that still fails.
-    void *probe = std::malloc(std::size_t(size) + kQtHeaderRoom);
-    if (!probe) {
-        *data = empty;
-        return 0;
-    }
-    std::free(probe);
+    // An allocation failure leaves the array empty; no exception reaches the host.
     try {
-        data->fill('\0', int(size));
+        bytes.fill('\0', int(size));
     } catch (const std::bad_alloc &) {
-        *data = empty;
+        bytes = quorvane::qt::emptyBytes();
     }
     return 0;
 }
 
 qint32 ReCreatReadVarList(QList<VarRecord> *list)
 {
-    if (!list || list->isEmpty())
+    bindOnFirstCall();
+    if (!list || !quorvane::qt::bound())
         return 0;
-    *list = QList<VarRecord>();
+    quorvane::qt::List<quorvane::VarRecord> &records = *driverView(list);
+    if (records.isEmpty())
+        return 0;
+    // Assigning an empty list releases the records when no other list shares them.
+    records = quorvane::qt::List<quorvane::VarRecord>();
     return 1;
 }
 
-qint32 SetRegisterData() { return 0; }
-qint32 AddListReadVar() { return 0; }
-qint32 AddListWriteVar() { return 0; }
-qint32 AddListOnceReadVar() { return 0; }
-qint32 PLCAddressChangeIntef() { return 0; }
-qint32 QueryFinishFlag() { return 1; }
+// The host's common driver interface has these too; this driver does not use them.
+qint32 SetRegisterData() { bindOnFirstCall(); return 0; }
+qint32 AddListReadVar() { bindOnFirstCall(); return 0; }
+qint32 AddListWriteVar() { bindOnFirstCall(); return 0; }
+qint32 AddListOnceReadVar() { bindOnFirstCall(); return 0; }
+qint32 PLCAddressChangeIntef() { bindOnFirstCall(); return 0; }
+qint32 QueryFinishFlag() { bindOnFirstCall(); return 1; }

@@ -9,9 +9,9 @@ namespace quorvane {
 void ReplyQueue::dropHostValues(FrameRecord &record)
 {
     // Whatever the host wrote goes as it would with the record itself.
-    record.hostText1 = QString();
-    record.hostText2 = QString();
-    record.hostBytes = QByteArray();
+    record.hostText1 = qt::Text();
+    record.hostText2 = qt::Text();
+    record.hostBytes = qt::Bytes();
 }
 
 void ReplyQueue::release()
@@ -22,7 +22,7 @@ void ReplyQueue::release()
     // needs (one the host assigned): the record keeps a reply's worth at most.
     // Unshared bytes stay allocated for the next reply.
     if (!record.data.isDetached() || record.data.capacity() > kMaxKeptCapacity)
-        record.data = QByteArray();
+        record.data = qt::Bytes();
     queued_ = 0;
 }
 
@@ -39,9 +39,9 @@ void ReplyQueue::put(const char *bytes, int length)
             const std::size_t end = offsetof(FrameRecord, hostFields80) + sizeof record_->hostFields80;
             std::memset(reinterpret_cast<unsigned char *>(record_) + end, 0, sizeof(FrameRecord) - end);
         }
-        QByteArray &data = record_->data;
+        qt::Bytes &data = record_->data;
         if (!ownRoom(data)) {
-            QByteArray fresh;
+            qt::Bytes fresh;
             fresh.reserve(kReplyRoom);
             // Swapped in, not assigned: a second reference would make data() copy it.
             data.swap(fresh);
@@ -50,13 +50,9 @@ void ReplyQueue::put(const char *bytes, int length)
         // assigned, which it then copies into an array of the record's own.
         room_ = data.data();
     } catch (const std::bad_alloc &) {
-        // Silence rather than an exception unwinding into the host. A DLL that links
-        // its C++ runtime statically cannot catch what Qt Core throws, so there the
-        // failure of these few dozen bytes still ends the process; unlike
-        // GetRegisterData's arbitrary sizes, it is not probed for first, which would
-        // cost every first or copied reply a second allocation.
+        // Silence rather than an exception unwinding into the host.
         if (record_)
-            record_->data = QByteArray();
+            record_->data = qt::Bytes();
         room_ = 0;
         return;
     }

@@ -1,7 +1,7 @@
 #ifndef QUORVANE_REPLY_QUEUE_H
 #define QUORVANE_REPLY_QUEUE_H
 
-#include "../interface/host_records.h"
+#include "records.h"
 #include "../protocol/frame.h"
 
 #include <cstring>
@@ -23,7 +23,7 @@ public:
     // arrays have room for kReplyRoom bytes; anything much larger came from the host.
     static const int kMaxKeptCapacity = 64;
 
-    explicit ReplyQueue(QList<FrameRecord> &records) : records_(records), record_(0), room_(0), queued_(0) {}
+    explicit ReplyQueue(qt::List<FrameRecord> &records) : records_(records), record_(0), room_(0), queued_(0) {}
 
     void clear()
     {
@@ -49,7 +49,7 @@ public:
     {
         FrameRecord &record = *record_;
         resetHostPart(record);
-        // The size is set in place: resize() would be a call into Qt, and Qt 4's
+        // The size is set in place: resize() may be a call into Qt, and Qt 4's
         // resize() gives back room when a reply is shorter than half the array, so
         // that replies of varying length would reallocate. `size` is the same member
         // of the array's header in Qt 4 and Qt 5; the room holds the terminating zero.
@@ -68,33 +68,30 @@ public:
 private:
     // An array that can take any reply in place: unshared, room for the longest, and
     // not more room than the record keeps.
-    static bool ownRoom(const QByteArray &data)
+    static bool ownRoom(const qt::Bytes &data)
     {
         return data.isDetached() && data.capacity() >= kReplyRoom && data.capacity() <= kMaxKeptCapacity;
     }
 
     // Host fields back to zero; Qt members the host set let go (dropHostValues).
     // A member still holding its default value is left alone: that test is one
-    // comparison of handles, where isNull() would be a call into Qt.
-    void resetHostPart(FrameRecord &record) const
+    // comparison of handles.
+    static void resetHostPart(FrameRecord &record)
     {
         std::memset(record.hostFields8, 0, sizeof record.hostFields8);
         std::memset(record.hostFields52, 0, sizeof record.hostFields52);
         std::memset(record.hostFields80, 0, sizeof record.hostFields80);
-        if (!record.hostText1.isSharedWith(unsetText_) || !record.hostText2.isSharedWith(unsetText_)
-            || !record.hostBytes.isSharedWith(unsetBytes_))
+        if (!qt::isDefault(record.hostText1) || !qt::isDefault(record.hostText2) || !qt::isDefault(record.hostBytes))
             dropHostValues(record);
     }
 
     void release();
     static void dropHostValues(FrameRecord &record);
 
-    QList<FrameRecord> &records_;
+    qt::List<FrameRecord> &records_;
     FrameRecord *record_;  // the list's one record, once the first reply made it
     char *room_;           // its bytes, as the latest reply was written into them
     FrameRecord *queued_;
-    const QString unsetText_;    // default-constructed, as a reply's members are
-    const QByteArray unsetBytes_;
 };
 
 } // namespace quorvane
