@@ -16,8 +16,8 @@ void bindHostQt()
         return;
     // Nothing is queued yet: every Qt member still holds its stand-in.
     for (int i = 0; i < 3; ++i)
-        instance.reservedLists[i] = qt::List<ResultRecord>();
-    instance.sendQueue = qt::List<FrameRecord>();
+        instance.reservedLists[i].clear();
+    instance.sendQueue.clear();
     instance.result.hostText1 = qt::Text();
     instance.result.hostText2 = qt::Text();
     instance.result.hostBytes = qt::Bytes();

@@ -6,7 +6,6 @@
 #include "driver.h"
 
 #include <climits>
-#include <new>
 
 using quorvane::bindOnFirstCall;
 using quorvane::driverView;
@@ -73,12 +72,9 @@ qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 
         bytes = quorvane::qt::emptyBytes();  // empty, yet not null
         return 0;
     }
-    // An allocation failure leaves the array empty; no exception reaches the host.
-    try {
-        bytes.fill('\0', int(size));
-    } catch (const std::bad_alloc &) {
+    // Memory running out leaves the array empty.
+    if (!quorvane::qt::fillZeros(bytes, int(size)))
         bytes = quorvane::qt::emptyBytes();
-    }
     return 0;
 }
 
@@ -90,8 +86,8 @@ qint32 ReCreatReadVarList(QList<VarRecord> *list)
     quorvane::qt::List<quorvane::VarRecord> &records = *driverView(list);
     if (records.isEmpty())
         return 0;
-    // Assigning an empty list releases the records when no other list shares them.
-    records = quorvane::qt::List<quorvane::VarRecord>();
+    // As assigning an empty list: the records go when no other list shares them.
+    records.clear();
     return 1;
 }
 

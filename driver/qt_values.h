@@ -5,6 +5,9 @@
 // Qt 4 (the host's), the driver takes nothing from Qt at link time: the values are
 // Qt 4's data layout over the host's own Qt Core, bound at the first entry-point call
 // (qt4/). Built against Qt 5 (the Linux stand-ins), they are Qt's own classes.
+//
+// What allocates goes through the functions below, which report memory running out
+// by their result: no exception ever reaches the host.
 
 #if defined(QUORVANE_QT4_LAYOUT)
 
@@ -25,6 +28,26 @@ inline Bytes emptyBytes() { return Bytes::empty(); }
 inline bool isDefault(const Bytes &b) { return b.isNull(); }
 inline bool isDefault(const Text &t) { return t.isNull(); }
 
+// `data` made a new unshared array with room for `room` bytes, or false.
+inline bool freshRoom(Bytes &data, int room)
+{
+    Bytes fresh;
+    if (!fresh.reserve(room))
+        return false;
+    // Swapped in, not assigned: a second reference would make data() copy it.
+    data.swap(fresh);
+    return true;
+}
+
+// data(): the bytes unshared, or null.
+inline char *writableData(Bytes &data) { return data.data(); }
+
+// clear(), then fill(0, size), or false with `data` left empty.
+inline bool fillZeros(Bytes &data, int size) { return data.fill('\0', size); }
+
+// The record appended, or null.
+template <class T> T *append(List<T> &list, const T &record) { return list.append(record); }
+
 } // namespace qt
 } // namespace quorvane
 
@@ -33,6 +56,8 @@ inline bool isDefault(const Text &t) { return t.isNull(); }
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
+
+#include <new>
 
 namespace quorvane {
 namespace qt {
@@ -50,6 +75,48 @@ inline Bytes emptyBytes() { return QByteArray("", 0); }
 // QByteArray::isNull() is a call into Qt 5; the same test on the handle is not.
 inline bool isDefault(const Bytes &b) { return const_cast<Bytes &>(b).data_ptr() == QArrayData::sharedNull(); }
 inline bool isDefault(const Text &t) { return t.isNull(); }
+
+// Qt 5 throws std::bad_alloc; on Linux the one C++ runtime catches it here.
+inline bool freshRoom(Bytes &data, int room)
+{
+    try {
+        Bytes fresh;
+        fresh.reserve(room);
+        data.swap(fresh);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+inline char *writableData(Bytes &data)
+{
+    try {
+        return data.data();
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+inline bool fillZeros(Bytes &data, int size)
+{
+    try {
+        data.fill('\0', size);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+template <class T> T *append(List<T> &list, const T &record)
+{
+    try {
+        list.append(record);
+        return &list.last();
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
 
 } // namespace qt
 } // namespace quorvane

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 namespace quorvane {
 
@@ -28,32 +27,28 @@ void ReplyQueue::release()
 
 void ReplyQueue::put(const char *bytes, int length)
 {
+    // Memory running out anywhere here gets silence.
     queued_ = 0;
-    try {
-        if (!record_) {
-            records_.append(FrameRecord());  // plain fields zero, Qt members null
-            record_ = &records_.first();
-            // On an 8-byte-pointer build the record ends in padding, which the copy
-            // into the list leaves as the allocator gave it: zeroed, so that every
-            // byte the host is given no value for reads zero.
-            const std::size_t end = offsetof(FrameRecord, hostFields80) + sizeof record_->hostFields80;
-            std::memset(reinterpret_cast<unsigned char *>(record_) + end, 0, sizeof(FrameRecord) - end);
-        }
-        qt::Bytes &data = record_->data;
-        if (!ownRoom(data)) {
-            qt::Bytes fresh;
-            fresh.reserve(kReplyRoom);
-            // Swapped in, not assigned: a second reference would make data() copy it.
-            data.swap(fresh);
-        }
-        // Unshared: data() copies nothing, unless the array is raw data the host
-        // assigned, which it then copies into an array of the record's own.
-        room_ = data.data();
-    } catch (const std::bad_alloc &) {
-        // Silence rather than an exception unwinding into the host.
-        if (record_)
-            record_->data = qt::Bytes();
+    if (!record_) {
+        record_ = qt::append(records_, FrameRecord());  // plain fields zero, Qt members null
+        if (!record_)
+            return;
+        // On an 8-byte-pointer build the record ends in padding, which the copy into
+        // the list leaves as the allocator gave it: zeroed, so that every byte the
+        // host is given no value for reads zero.
+        const std::size_t end = offsetof(FrameRecord, hostFields80) + sizeof record_->hostFields80;
+        std::memset(reinterpret_cast<unsigned char *>(record_) + end, 0, sizeof(FrameRecord) - end);
+    }
+    qt::Bytes &data = record_->data;
+    if (!ownRoom(data) && !qt::freshRoom(data, kReplyRoom)) {
         room_ = 0;
+        return;
+    }
+    // Unshared: data() copies nothing, unless the array is raw data the host
+    // assigned, which it then copies into an array of the record's own.
+    room_ = qt::writableData(data);
+    if (!room_) {
+        data = qt::Bytes();
         return;
     }
     std::memcpy(room_, bytes, std::size_t(length));

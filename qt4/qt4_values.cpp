@@ -34,10 +34,7 @@ const int kByteArrayHeader = sizeof(ByteArrayData);
 
 ByteArrayData *allocateBytes(int alloc)
 {
-    void *x = runtime.qMalloc(std::size_t(kByteArrayHeader) + std::size_t(alloc));
-    if (!x)
-        throw std::bad_alloc();
-    return static_cast<ByteArrayData *>(x);
+    return static_cast<ByteArrayData *>(runtime.qMalloc(std::size_t(kByteArrayHeader) + std::size_t(alloc)));
 }
 
 } // namespace
@@ -49,10 +46,12 @@ void ByteArray::clear()
     ref(d->ref);
 }
 
-void ByteArray::reallocate(int alloc)
+bool ByteArray::reallocate(int alloc)
 {
     if (d->ref != 1 || d->data != d->array) {
         ByteArrayData *x = allocateBytes(alloc);
+        if (!x)
+            return false;
         x->size = alloc < d->size ? alloc : d->size;
         std::memcpy(x->array, d->data, std::size_t(x->size));
         x->array[x->size] = '\0';
@@ -64,15 +63,16 @@ void ByteArray::reallocate(int alloc)
     } else {
         void *p = runtime.qRealloc(d, std::size_t(kByteArrayHeader) + std::size_t(alloc));
         if (!p)
-            throw std::bad_alloc();
+            return false;
         ByteArrayData *x = static_cast<ByteArrayData *>(p);
         x->alloc = alloc;
         x->data = x->array;
         d = x;
     }
+    return true;
 }
 
-void ByteArray::resize(int size)
+bool ByteArray::resize(int size)
 {
     if (size <= 0) {
         ByteArrayData *x = runtime.byteArrayEmpty;
@@ -82,6 +82,8 @@ void ByteArray::resize(int size)
     } else if (d == runtime.byteArrayNull) {
         // The shared null grows straight to the size asked for, no room to spare.
         ByteArrayData *x = allocateBytes(size);
+        if (!x)
+            return false;
         x->ref = 1;
         x->alloc = x->size = size;
         x->data = x->array;
@@ -89,22 +91,25 @@ void ByteArray::resize(int size)
         deref(d->ref);  // never the last: the null value holds one of its own
         d = x;
     } else {
-        if (d->ref != 1 || size > d->alloc || (size < d->size && size < d->alloc >> 1))
-            reallocate(allocMore(size, kByteArrayHeader));
+        if ((d->ref != 1 || size > d->alloc || (size < d->size && size < d->alloc >> 1))
+            && !reallocate(allocMore(size, kByteArrayHeader)))
+            return false;
         if (d->alloc >= size) {
             d->size = size;
             if (d->data == d->array)
                 d->array[size] = '\0';
         }
     }
+    return true;
 }
 
-ByteArray &ByteArray::fill(char c, int size)
+bool ByteArray::fill(char c, int size)
 {
-    resize(size < 0 ? d->size : size);
+    if (!resize(size < 0 ? d->size : size))
+        return false;
     if (d->size)
         std::memset(d->data, c, std::size_t(d->size));
-    return *this;
+    return true;
 }
 
 } // namespace qt4

@@ -8,8 +8,12 @@
 // by the host's Qt code are interchangeable: either side may copy, grow or free what
 // the other built.
 //
-// Where Qt would throw std::bad_alloc from inside Qt Core (which a library with its
-// own C++ runtime cannot catch), these throw it from the library's own code.
+// Nothing here throws. Where Qt would throw std::bad_alloc, these report that memory
+// ran out and leave the value as it was: a MinGW library that links its C++ runtime
+// statically cannot catch even its own exceptions once the process holds
+// libgcc_s_dw2-1.dll (every MinGW-built Qt brings it), since its unwind tables are
+// then registered with that DLL's unwinder instead of its own. The library is built
+// without exceptions against Qt 4.
 
 #include "qt4_runtime.h"
 
@@ -81,10 +85,11 @@ public:
     bool isDetached() const { return d->ref == 1; }
     bool isSharedWith(const ByteArray &other) const { return d == other.d; }
     const char *constData() const { return d->data; }
+    // The bytes, unshared first and copied out of raw data; null when memory ran out.
     char *data()
     {
-        if (d->ref != 1 || d->data != d->array)
-            reallocate(d->size);
+        if ((d->ref != 1 || d->data != d->array) && !reallocate(d->size))
+            return 0;
         return d->data;
     }
     void swap(ByteArray &other)
@@ -95,13 +100,10 @@ public:
     }
 
     void clear();
-    void reserve(int size)
-    {
-        if (d->ref != 1 || size > d->alloc)
-            reallocate(size);
-    }
-    void resize(int size);
-    ByteArray &fill(char c, int size);
+    // These three return false when memory ran out.
+    bool reserve(int size) { return (d->ref == 1 && size <= d->alloc) || reallocate(size); }
+    bool resize(int size);
+    bool fill(char c, int size);
 
     // The header, for code that sets the size in place (QByteArray::data_ptr()).
     ByteArrayData *data_ptr() { return d; }
@@ -113,7 +115,7 @@ private:
         if (!deref(d->ref))
             runtime.qFree(d);
     }
-    void reallocate(int alloc);
+    bool reallocate(int alloc);
 
     ByteArrayData *d;
 };
@@ -147,52 +149,41 @@ private:
 
 // A QList of records that Qt 4 stores indirectly (each larger than a pointer): every
 // node holds a record allocated on its own, as the host's `new` allocates it, so
-// records are allocated and freed on the host's C heap.
+// records are allocated and freed on the host's C heap. Lists are never copied here:
+// the library's own are its object's members, and a host's list is only emptied.
 template <class T>
 class List {
 public:
     List() : d(runtime.listNull) { ref(d->ref); }
-    List(const List &other) : d(other.d)
-    {
-        ref(d->ref);
-        if (!d->sharable)
-            detachGrow(d->end - d->begin, 0);
-    }
     ~List() { release(d); }
-    List &operator=(const List &other)
-    {
-        if (d != other.d) {
-            ListData *o = other.d;
-            ref(o->ref);
-            release(d);
-            d = o;
-            if (!d->sharable)
-                detachGrow(d->end - d->begin, 0);
-        }
-        return *this;
-    }
 
     bool isEmpty() const { return d->end == d->begin; }
     int size() const { return d->end - d->begin; }
     bool isSharedWith(const List &other) const { return d == other.d; }
-    void clear() { *this = List(); }
 
-    T &first()
+    // Assigning an empty list: the shared null in place of the list's block, whose
+    // records go when no other list shares it.
+    void clear()
     {
-        if (d->ref != 1)
-            detachGrow(size(), 0);
-        return *static_cast<T *>(d->array[d->begin]);
+        ListData *x = runtime.listNull;
+        if (d == x)
+            return;
+        ref(x->ref);
+        release(d);
+        d = x;
     }
 
-    void append(const T &t);
+    // The record appended, or null when memory ran out (the list then as it was).
+    T *append(const T &t);
 
 private:
+    List(const List &);
+    List &operator=(const List &);
+
     static T *newRecord(const T &t)
     {
         void *p = runtime.hostMalloc(sizeof(T));
-        if (!p)
-            throw std::bad_alloc();
-        return new (p) T(t);
+        return p ? new (p) T(t) : 0;
     }
     static void deleteRecord(void *p)
     {
@@ -207,74 +198,76 @@ private:
             runtime.qFree(d);
         }
     }
-    // Unshares the list into a fresh block with room for `grow` more records at its
-    // end, copying the records (QListData::detach_grow and QList::detach_helper_grow
-    // for an append). The new slots are left for the caller to fill.
-    void detachGrow(int count, int grow);
+    bool detachGrow();
+    bool growInPlace();
 
     ListData *d;
 };
 
+// A shared list (the shared null included) is unshared for an append into a fresh
+// block with room for one more, as Qt grows it (QListData::detach_grow), its records
+// copied (QList::detach_helper_grow).
 template <class T>
-void List<T>::detachGrow(int count, int grow)
+bool List<T>::detachGrow()
 {
-    const int wanted = count + grow;
-    const int alloc = allocMore(wanted * int(sizeof(void *)), kListHeaderSize) / int(sizeof(void *));
+    const int count = size();
+    const int alloc = allocMore((count + 1) * int(sizeof(void *)), kListHeaderSize) / int(sizeof(void *));
     ListData *x = static_cast<ListData *>(runtime.qMalloc(kListHeaderSize + alloc * sizeof(void *)));
     if (!x)
-        throw std::bad_alloc();
+        return false;
     x->ref = 1;
     x->sharable = 1;
     x->alloc = alloc;
     x->begin = 0;
-    x->end = wanted;
-    int copied = 0;
-    try {
-        for (; copied < count; ++copied)
-            x->array[copied] = newRecord(*static_cast<T *>(d->array[d->begin + copied]));
-    } catch (...) {
-        while (copied > 0)
-            deleteRecord(x->array[--copied]);
-        runtime.qFree(x);
-        throw;
+    x->end = count;
+    for (int i = 0; i < count; ++i) {
+        x->array[i] = newRecord(*static_cast<T *>(d->array[d->begin + i]));
+        if (!x->array[i]) {
+            while (i > 0)
+                deleteRecord(x->array[--i]);
+            runtime.qFree(x);
+            return false;
+        }
     }
     release(d);
     d = x;
+    return true;
+}
+
+// An unshared, full list (QListData::append): its nodes move to the front when most
+// of the room is before them, else the block grows in place.
+template <class T>
+bool List<T>::growInPlace()
+{
+    const int n = d->end - d->begin;
+    if (d->begin > 2 * d->alloc / 3) {
+        std::memmove(d->array, d->array + d->begin, n * sizeof(void *));
+        d->begin = 0;
+        d->end = n;
+        return true;
+    }
+    const int alloc = allocMore((d->alloc + 1) * int(sizeof(void *)), kListHeaderSize) / int(sizeof(void *));
+    void *x = runtime.qRealloc(d, kListHeaderSize + alloc * sizeof(void *));
+    if (!x)
+        return false;
+    d = static_cast<ListData *>(x);
+    d->alloc = alloc;
+    return true;
 }
 
 template <class T>
-void List<T>::append(const T &t)
+T *List<T>::append(const T &t)
 {
-    if (d->ref != 1) {
-        // Shared (the shared null included): a fresh block, as Qt grows it.
-        detachGrow(size(), 1);
-        try {
-            d->array[d->end - 1] = newRecord(t);
-        } catch (...) {
-            --d->end;
-            throw;
-        }
-        return;
+    T *record = newRecord(t);
+    if (!record)
+        return 0;
+    const bool room = d->ref != 1 ? detachGrow() : (d->end != d->alloc || growInPlace());
+    if (!room) {
+        deleteRecord(record);
+        return 0;
     }
-    if (d->end == d->alloc) {
-        // Unshared and full: QListData::append moves the nodes to the front when most
-        // of the room is before them, else grows the block in place.
-        const int n = d->end - d->begin;
-        if (d->begin > 2 * d->alloc / 3) {
-            std::memmove(d->array, d->array + d->begin, n * sizeof(void *));
-            d->begin = 0;
-            d->end = n;
-        } else {
-            const int alloc = allocMore((d->alloc + 1) * int(sizeof(void *)), kListHeaderSize) / int(sizeof(void *));
-            void *x = runtime.qRealloc(d, kListHeaderSize + alloc * sizeof(void *));
-            if (!x)
-                throw std::bad_alloc();
-            d = static_cast<ListData *>(x);
-            d->alloc = alloc;
-        }
-    }
-    d->array[d->end] = newRecord(t);
-    ++d->end;
+    d->array[d->end++] = record;
+    return record;
 }
 
 } // namespace qt4
