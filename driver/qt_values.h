@@ -48,6 +48,9 @@ inline bool fillZeros(Bytes &data, int size) { return data.fill('\0', size); }
 // The record appended, or null.
 template <class T> T *append(List<T> &list, const T &record) { return list.append(record); }
 
+// = QByteArray(bytes, size), or false with `data` as it was.
+inline bool assignBytes(Bytes &data, const char *bytes, int size) { return data.assign(bytes, size); }
+
 } // namespace qt
 } // namespace quorvane
 
@@ -102,6 +105,16 @@ inline bool fillZeros(Bytes &data, int size)
 {
     try {
         data.fill('\0', size);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+inline bool assignBytes(Bytes &data, const char *bytes, int size)
+{
+    try {
+        data = QByteArray(bytes, size);
         return true;
     } catch (const std::bad_alloc &) {
         return false;

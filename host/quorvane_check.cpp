@@ -4,18 +4,19 @@
 //   quorvane-check [LIBRARY]     (default: Quorvane.dll / Quorvane.so beside the program)
 // Exit status 0 when every case holds, 1 otherwise.
 //
-// On Windows QtCore4.dll is bound at its first use rather than at start (delay-loaded),
-// so that a QtCore4.dll of another compiler still lets this program run and name what
-// does not fit: before loading the library it walks the import tables and tries every
-// imported function with LoadLibrary/GetProcAddress. No Qt value here is built by
-// default construction, since that reads Qt's shared null through a data import, which
-// cannot be bound late.
+// Against Qt 4 it links no Qt, as the library does not: it loads the QtCore4.dll beside
+// it as the host's process holds it, binds it at run time by either compiler's names
+// (qt4/), says which kind of Qt it found, and builds the host's values at the level of
+// Qt 4's layout. So it starts beside a MinGW or an MSVC build of Qt 4.8, and wherever
+// the library can work. Before loading the library it walks the library's import table
+// and tries every import with LoadLibrary/GetProcAddress, to name what is missing.
 
-#include "interface/host_records.h"
 #include "interface/register_map.h"
+#include "driver/qt_values.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#if !defined(QUORVANE_QT4_LAYOUT)
+#include <QtCore/QtGlobal>
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -266,30 +267,6 @@ std::string firstMissing(const std::string &who, const std::vector<Import> &impo
     return first;
 }
 
-#if defined(QUORVANE_QTCORE_DELAY_DESCRIPTOR)
-// The delay-load descriptor of QtCore4.dll that the import library brings (named after
-// that library's file: host/check.cmake). GNU ld lists it in no data directory.
-extern "C" const std::uint32_t qtCoreDelayDescriptor[8] __asm__("\"" QUORVANE_QTCORE_DELAY_DESCRIPTOR "\"");
-
-// This program's own late-bound imports, read in its mapped image.
-std::vector<Import> lateImports()
-{
-    const auto *base = reinterpret_cast<const unsigned char *>(GetModuleHandleA(nullptr));
-    const std::uint32_t *d = qtCoreDelayDescriptor;
-    // Attribute bit 0: the fields are RVAs; without it, addresses.
-    auto at = [&](std::uint32_t field) { return (d[0] & 1) ? base + field : reinterpret_cast<const unsigned char *>(std::uintptr_t(field)); };
-    std::vector<Import> out;
-    const std::string dll = reinterpret_cast<const char *>(at(d[1]));
-    for (const auto *entry = reinterpret_cast<const std::uint32_t *>(at(d[4])); *entry; ++entry) {
-        if (*entry & 0x80000000u)
-            out.push_back({dll, "#" + std::to_string(*entry & 0xFFFF)});
-        else
-            out.push_back({dll, reinterpret_cast<const char *>(at(*entry) + 2)});  // past the hint
-    }
-    return out;
-}
-#endif
-
 // Why the DLL at `path` cannot load beside this program, or empty if nothing is missing.
 std::string whyNotLoadable(const std::string &path)
 {
@@ -298,16 +275,15 @@ std::string whyNotLoadable(const std::string &path)
         return fileNameOf(path) + " is not a 32-bit Windows DLL";
     if (dll.machine() != 0x14C)
         return fileNameOf(path) + " is not built for 32-bit x86";
-    const std::string missing = firstMissing(fileNameOf(path), dll.imports());
-#if defined(QUORVANE_QTCORE_DELAY_DESCRIPTOR)
-    // Then this program's own late-bound Qt functions: the cases below call them.
-    if (missing.empty())
-        return firstMissing("quorvane-check", lateImports());
-#endif
-    return missing;
+    return firstMissing(fileNameOf(path), dll.imports());
 }
 
 #endif
+
+// ---- The host's Qt ----------------------------------------------------------------
+
+// Which Qt the values are built with, as one line; kFail and why when there is none.
+std::string bindQt();
 
 // ---- The library as the host sees it ---------------------------------------------
 
@@ -315,9 +291,9 @@ struct Api {
     void (*SetComInfo)(void *) = nullptr;
     void (*FlashLocalRegister)(std::uint8_t *, std::uint16_t *, std::int32_t) = nullptr;
     void (*RegistCallBackFuncIntf)(void *, void *) = nullptr;
-    void *(*DataCom)(const QByteArray *, std::int32_t) = nullptr;
+    void *(*DataCom)(const void *, std::int32_t) = nullptr;
     void *(*ComCommunication)() = nullptr;
-    std::int32_t (*GetRegisterData)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, QByteArray *, std::int32_t) = nullptr;
+    std::int32_t (*GetRegisterData)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, void *, std::int32_t) = nullptr;
     std::int32_t (*SetRegisterData)() = nullptr;
     void *ReCreatReadVarList = nullptr;  // needs a host list: resolved, not called here
     std::int32_t (*AddListReadVar)() = nullptr;
@@ -378,11 +354,29 @@ const void *handleAt(const void *record, std::size_t offset)
     return h;
 }
 
-// The handle that Qt's null values share, built without default construction.
-const void *nullHandleOf(const QByteArray &b) { return handleAt(&b, 0); }
-const void *nullHandleOf(const QString &s) { return handleAt(&s, 0); }
+// The host's byte arrays: Qt's own class against Qt 5, Qt 4's layout over the bound
+// Qt Core against Qt 4.
+using Bytes = quorvane::qt::Bytes;
 
-std::string printable(const QByteArray &bytes)
+Bytes bytesOf(const std::string &text)
+{
+    Bytes b;
+    if (!quorvane::qt::assignBytes(b, text.data(), int(text.size())))
+        std::fprintf(stderr, "quorvane-check: out of memory\n");
+    return b;
+}
+
+std::string textOf(const Bytes &b)
+{
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+const Bytes &bytesAt(const void *record)
+{
+    return *static_cast<const Bytes *>(record);
+}
+
+std::string printable(const std::string &bytes)
 {
     std::string out;
     for (char c : bytes) {
@@ -421,17 +415,18 @@ struct Registers {
 struct Outcome {
     int frameDone = -1;
     bool replied = false;
-    QByteArray reply{static_cast<const char *>(nullptr), 0};
+    std::string reply;
     std::int32_t length = -1;
 };
 
-Outcome send(const Api &api, const QByteArray &request, int count)
+Outcome send(const Api &api, const std::string &request, int count)
 {
+    const Bytes bytes = bytesOf(request);
     Outcome o;
-    o.frameDone = int32At(api.DataCom(&request, count), 20);
+    o.frameDone = int32At(api.DataCom(&bytes, count), 20);
     if (const void *frame = api.ComCommunication()) {
         o.replied = true;
-        o.reply = *static_cast<const QByteArray *>(frame);  // FrameRecord.data, offset 0
+        o.reply = textOf(bytesAt(frame));  // FrameRecord.data, offset 0
         o.length = int32At(frame, sizeof(void *) == 4 ? 4 : 8);
     }
     return o;
@@ -492,18 +487,18 @@ std::string commandCase(const Api &api, const Command &c)
 {
     Registers regs, expected;
     api.FlashLocalRegister(regs.bits, regs.words, 64);
-    const QByteArray request(c.request);
-    const Outcome o = send(api, request, request.size());
+    const std::string request(c.request);
+    const Outcome o = send(api, request, int(request.size()));
     for (int bit : c.marks)
         expected.bits[bit] = 1;
     if (c.setsValue)
         expected.words[kSetValueWord] = std::uint16_t(c.setValue);
-    const QByteArray reply(c.reply);
+    const std::string reply(c.reply);
     if (o.frameDone != 1)
         return kFail + "frameDone " + std::to_string(o.frameDone);
     if (!o.replied)
         return kFail + "no reply";
-    if (o.reply != reply || o.length != reply.size())
+    if (o.reply != reply || o.length != std::int32_t(reply.size()))
         return kFail + "reply \"" + printable(o.reply) + "\" length " + std::to_string(o.length)
              + ", expected \"" + printable(reply) + "\"";
     const std::string diff = registerDifferences(regs, expected);
@@ -524,8 +519,7 @@ std::string silentCase(const Api &api, const char *request, int size, int gate, 
     Registers regs, expected;
     regs.bits[kGateBit] = expected.bits[kGateBit] = std::uint8_t(gate);
     api.FlashLocalRegister(regs.bits, regs.words, 64);
-    const QByteArray bytes(request, size);
-    const Outcome o = send(api, bytes, size);
+    const Outcome o = send(api, std::string(request, std::size_t(size)), size);
     if (o.frameDone != frameDone)
         return kFail + "frameDone " + std::to_string(o.frameDone) + ", expected " + std::to_string(frameDone);
     if (o.replied)
@@ -541,8 +535,8 @@ std::string silentCase(const Api &api, const char *request, int size, int gate, 
 std::string recordCase(const Api &api)
 {
     const bool k32 = sizeof(void *) == 4;
-    const QByteArray nullBytes(static_cast<const char *>(nullptr), 0);
-    const QString nullText(static_cast<const QChar *>(nullptr), 0);
+    const quorvane::qt::Bytes nullBytes;
+    const quorvane::qt::Text nullText;
 
     unsigned char info[96];
     std::memset(info, 0x5A, sizeof info);
@@ -557,17 +551,17 @@ std::string recordCase(const Api &api)
 
     Registers regs;
     api.FlashLocalRegister(regs.bits, regs.words, 64);
-    const QByteArray request("RTV1\r\n");
+    const Bytes request = bytesOf("RTV1\r\n");
     const void *result = api.DataCom(&request, request.size());
     const auto *frame = static_cast<const unsigned char *>(api.ComCommunication());
     if (!frame)
         return kFail + "no reply to read";
     const std::size_t length = k32 ? 4 : 8, text1 = k32 ? 44 : 48, text2 = k32 ? 48 : 56,
                       bytes = k32 ? 76 : 88, size = k32 ? 92 : 112;
-    if (*reinterpret_cast<const QByteArray *>(frame) != QByteArray("+25.3 C$\r\n") || int32At(frame, length) != 10)
+    if (textOf(bytesAt(frame)) != "+25.3 C$\r\n" || int32At(frame, length) != 10)
         return kFail + "FrameRecord data at 0 and length at " + std::to_string(length);
-    if (handleAt(frame, text1) != nullHandleOf(nullText) || handleAt(frame, text2) != nullHandleOf(nullText)
-        || handleAt(frame, bytes) != nullHandleOf(nullBytes))
+    if (handleAt(frame, text1) != handleAt(&nullText, 0) || handleAt(frame, text2) != handleAt(&nullText, 0)
+        || handleAt(frame, bytes) != handleAt(&nullBytes, 0))
         return kFail + "FrameRecord Qt members are not Qt's null values";
     for (std::size_t i = length + 4; i < size; ++i) {
         const bool handle = (i >= text1 && i < text2 + sizeof(void *)) || (i >= bytes && i < bytes + sizeof(void *));
@@ -579,8 +573,8 @@ std::string recordCase(const Api &api)
     const auto *r = static_cast<const unsigned char *>(result);
     if (int32At(r, 20) != 1)
         return kFail + "ResultRecord frameDone at 20";
-    if (handleAt(r, rText1) != nullHandleOf(nullText) || handleAt(r, rText2) != nullHandleOf(nullText)
-        || handleAt(r, rBytes) != nullHandleOf(nullBytes))
+    if (handleAt(r, rText1) != handleAt(&nullText, 0) || handleAt(r, rText2) != handleAt(&nullText, 0)
+        || handleAt(r, rBytes) != handleAt(&nullBytes, 0))
         return kFail + "ResultRecord Qt members are not Qt's null values";
     for (std::size_t i = 0; i < rBytes; ++i) {
         const bool used = (i >= 20 && i < 24) || (i >= rText1 && i < rText2 + sizeof(void *));
@@ -593,8 +587,8 @@ std::string recordCase(const Api &api)
 
 std::string otherEntryPointsCase(const Api &api)
 {
-    QByteArray data("previous");
-    if (api.GetRegisterData(0, 0, 0, 0, &data, 3) != 0 || data != QByteArray(6, '\0'))
+    Bytes data = bytesOf("previous");
+    if (api.GetRegisterData(0, 0, 0, 0, &data, 3) != 0 || textOf(data) != std::string(6, '\0'))
         return kFail + "GetRegisterData with 3 did not leave six zero bytes";
     int context = 0;
     api.RegistCallBackFuncIntf(&context, &context);
@@ -621,6 +615,31 @@ std::string constructorCase(const Api &api)
     return "fills " + std::to_string(size) + " bytes, comInfo null";
 }
 
+std::string bindQt()
+{
+#if defined(QUORVANE_QT4_LAYOUT)
+    using namespace quorvane::qt4;
+#if defined(_WIN32)
+    // As the host's process holds it: the QtCore4.dll beside the program, with the
+    // DLLs it needs found beside it too.
+    const std::string qtCore = directoryOf(programPath()) + "QtCore4.dll";
+    if (!LoadLibraryExA(qtCore.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+        const DWORD error = GetLastError();
+        if (GetFileAttributesA((directoryOf(programPath()) + "QtCored4.dll").c_str()) != INVALID_FILE_ATTRIBUTES)
+            return kFail + "only QtCored4.dll, a debug Qt, is here; the host needs a release QtCore4.dll";
+        return kFail + "QtCore4.dll cannot be loaded from here (error " + std::to_string(error) + ")";
+    }
+#endif
+    const Binding &b = binding();
+    if (!b.bound)
+        return kFail + b.failure;
+    return std::string(b.qtCore) + " " + runtime.qVersion() + ": "
+         + (b.names == MsvcNames ? "MSVC names" : "Itanium names (GCC, MinGW)") + ", C runtime " + b.cRuntime;
+#else
+    return std::string("Qt ") + qVersion() + ", linked";
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -637,6 +656,11 @@ int main(int argc, char **argv)
                     ok ? outcome.c_str() : outcome.c_str() + kFail.size());
     };
 
+    // The host's Qt first: the library binds the same one.
+    const std::string qt = bindQt();
+    line("qt", qt);
+    if (qt.compare(0, kFail.size(), kFail) == 0)
+        return 1;
 #if defined(_WIN32)
     // Before the loader sees it, so that a missing import gets named rather than
     // reported as a bare error code.
@@ -682,26 +706,26 @@ int main(int argc, char **argv)
     {
         Registers regs;
         api.FlashLocalRegister(regs.bits, regs.words, 64);
-        const QByteArray request("RTV1\r\n");
+        const Bytes request = bytesOf("RTV1\r\n");
         api.DataCom(&request, request.size());
         const void *frame = api.ComCommunication();
-        const QByteArray kept = frame ? *static_cast<const QByteArray *>(frame) : QByteArray("", 0);
+        const Bytes kept = frame ? bytesAt(frame) : Bytes();  // shares the reply's bytes
         closeLibrary(lib.handle);
         const bool gone = !isLoaded(path);
         if (!frame)
             line("unload", kFail + "no reply to keep");
         else if (!gone)
             line("unload", kFail + name + " is still loaded after unloading");
-        else if (kept != QByteArray("+25.3 C$\r\n"))
-            line("unload", kFail + "the kept reply changed to \"" + printable(kept) + "\"");
+        else if (textOf(kept) != "+25.3 C$\r\n")
+            line("unload", kFail + "the kept reply changed to \"" + printable(textOf(kept)) + "\"");
         else
-            line("unload", "unloaded; the reply the host kept still reads \"" + printable(kept) + "\"");
+            line("unload", "unloaded; the reply the host kept still reads \"" + printable(textOf(kept)) + "\"");
     }
     Loaded again = load(path, error);
     if (!again.handle || !again.missing.empty()) {
         line("reload", kFail + "cannot load again: " + error);
     } else {
-        const QByteArray partial("RT");
+        const Bytes partial = bytesOf("RT");
         const int frameDone = int32At(again.api.DataCom(&partial, 2), 20);
         line("reload", again.api.ComCommunication() == nullptr && frameDone == 0
                            ? "loaded again: nothing queued, frameDone 0"

@@ -46,6 +46,30 @@ void ByteArray::clear()
     ref(d->ref);
 }
 
+bool ByteArray::assign(const char *bytes, int size)
+{
+    ByteArrayData *x;
+    if (!bytes) {
+        x = runtime.byteArrayNull;
+        ref(x->ref);
+    } else if (size <= 0) {
+        x = runtime.byteArrayEmpty;
+        ref(x->ref);
+    } else {
+        x = allocateBytes(size);
+        if (!x)
+            return false;
+        std::memcpy(x->array, bytes, std::size_t(size));
+        x->array[size] = '\0';
+        x->ref = 1;
+        x->alloc = x->size = size;
+        x->data = x->array;
+    }
+    release(d);
+    d = x;
+    return true;
+}
+
 bool ByteArray::reallocate(int alloc)
 {
     if (d->ref != 1 || d->data != d->array) {

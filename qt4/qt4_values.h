@@ -100,7 +100,8 @@ public:
     }
 
     void clear();
-    // These three return false when memory ran out.
+    // These return false when memory ran out, the value then as it was.
+    bool assign(const char *bytes, int size);  // = QByteArray(bytes, size)
     bool reserve(int size) { return (d->ref == 1 && size <= d->alloc) || reallocate(size); }
     bool resize(int size);
     bool fill(char c, int size);
