@@ -10,6 +10,8 @@ function(quorvane_windows_dll target)
     set(QUORVANE_COPYRIGHT "Copyright (C) 2026 the Quorvane developers")
     configure_file(${QUORVANE_WINDOWS_TEMPLATES}/Quorvane.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+    # Exports under names C++ cannot spell: the constructor as Visual C++ names it.
+    target_sources(${target} PRIVATE ${QUORVANE_WINDOWS_TEMPLATES}/Quorvane.def)
 
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # The compiler's runtime goes inside the DLL: a host's folder may hold other,

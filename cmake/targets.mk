@@ -39,9 +39,11 @@ win32:
 	cmake --build $(BUILD_WIN32) -j $(JOBS)
 
 # The built Quorvane.dll exports exactly the thirteen entry points, undecorated (a
-# __stdcall slip shows as DataCom@8), and the constructor; it imports Qt and the
-# system's C runtime only, since the compiler's runtime is linked in; its version
-# resource carries the project's version.
+# __stdcall slip shows as DataCom@8), and the constructor; it imports nothing from
+# QtCore4.dll (the host's Qt is bound at run time) and only Windows' own DLLs and the
+# system's C runtime, since the compiler's runtime is linked in; so does
+# quorvane-check.exe. Its version resource carries the project's version. The tools
+# link Qt as a Qt program does: QtCore4.dll besides.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
 WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
 check-windows-exports: win32
@@ -50,10 +52,12 @@ check-windows-exports: win32
 	    sort > $(BUILD_WIN32)/exports.txt
 	@printf '%s\n' SetComInfo FlashLocalRegister RegistCallBackFuncIntf DataCom ComCommunication \
 	    GetRegisterData SetRegisterData ReCreatReadVarList AddListReadVar AddListWriteVar \
-	    AddListOnceReadVar PLCAddressChangeIntef QueryFinishFlag _ZN8QuorvaneC1Ev _ZN8QuorvaneC2Ev | \
+	    AddListOnceReadVar PLCAddressChangeIntef QueryFinishFlag _ZN8QuorvaneC1Ev _ZN8QuorvaneC2Ev \
+	    '??0Quorvane@@QAE@XZ' | \
 	    sort > $(BUILD_WIN32)/exports-expected.txt
 	@sed -n 's/^[[:space:]]*DLL Name: //p' $(BUILD_WIN32)/objdump-p.txt | sort > $(BUILD_WIN32)/imports.txt
-	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/imports-expected.txt
+	@printf '%s\n' KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/imports-expected.txt
+	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/tool-imports-expected.txt
 	@i686-w64-mingw32-windres -i $(WIN32_DLL) -O rc > $(BUILD_WIN32)/resources.rc
 	@ok=yes; \
 	diff -u $(BUILD_WIN32)/exports-expected.txt $(BUILD_WIN32)/exports.txt || \
@@ -64,12 +68,15 @@ check-windows-exports: win32
 	    grep -q "VALUE \"$$field\", \"$(QUORVANE_VERSION)\"" $(BUILD_WIN32)/resources.rc || \
 	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION) in the version resource"; ok=no; }; \
 	done; \
+	$(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/quorvane-check.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/quorvane-check-imports.txt; \
+	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/quorvane-check-imports.txt || \
+	    { echo "check-windows-exports: quorvane-check.exe imports other DLLs (above)"; ok=no; }; \
 	for tool in quorvane-host quorvane-master; do \
 	    $(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/$$tool.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/$$tool-imports.txt; \
-	    diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
+	    diff -u $(BUILD_WIN32)/tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
 	        { echo "check-windows-exports: $$tool.exe imports other DLLs (above)"; ok=no; }; \
 	done; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)and is version $(QUORVANE_VERSION); the tools import the same DLLs"
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION); quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
 
 # The package for integrators: the DLL, the check program, the bench tools, a README and
 # checksums.

@@ -109,3 +109,31 @@ TEST(Lifecycle, ExportedConstructorBuildsAHostSizedIndependentObject)
     EXPECT_EQ(lib.api.ComCommunication(), queued);
     EXPECT_EQ(static_cast<FrameRecord *>(queued)->data, QByteArray("$\r\n"));
 }
+
+#if defined(_WIN32)
+// A host built with MSVC constructs through MSVC's name: `this` in ECX, and the object
+// returned. What it builds is the same host-sized object with Qt's null values.
+TEST(Lifecycle, MsvcNamedConstructorReturnsTheObjectItBuilt)
+{
+    Library lib;
+    ASSERT_TRUE(lib.loaded());
+    using MsvcConstructorFn = void *(__attribute__((thiscall)) *)(void *);
+    auto construct = reinterpret_cast<MsvcConstructorFn>(lib.symbol("??0Quorvane@@QAE@XZ"));
+    ASSERT_NE(construct, nullptr);
+
+    constexpr std::size_t kGuard = 64, kHostSize = 80;
+    alignas(16) unsigned char storage[kGuard + kHostSize + kGuard];
+    std::memset(storage, 0xCC, sizeof storage);
+    EXPECT_EQ(construct(storage + kGuard), storage + kGuard);
+    for (std::size_t i = 0; i < kGuard; ++i) {
+        ASSERT_EQ(storage[i], 0xCC) << "wrote before the object at " << i;
+        ASSERT_EQ(storage[kGuard + kHostSize + i], 0xCC) << "wrote past the host's object at " << i;
+    }
+    auto *object = reinterpret_cast<HostDeclaredQuorvane *>(storage + kGuard);
+    EXPECT_EQ(object->comInfo, nullptr);
+    EXPECT_TRUE(object->sendQueue.isEmpty());
+    EXPECT_TRUE(object->result.hostText1.isNull());
+    EXPECT_TRUE(object->result.hostBytes.isNull());
+    object->~HostDeclaredQuorvane();
+}
+#endif

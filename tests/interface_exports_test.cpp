@@ -73,5 +73,9 @@ TEST(Exports, ExactlyTheEntryPointsAndTheConstructor)
     // Itanium ABI (GCC, MinGW included): complete-object and base-object constructors.
     expected.insert("_ZN8QuorvaneC1Ev");
     expected.insert("_ZN8QuorvaneC2Ev");
+#if defined(_WIN32)
+    // And under Visual C++'s name, for a host built with MSVC.
+    expected.insert("??0Quorvane@@QAE@XZ");
+#endif
     EXPECT_EQ(exportedNames(lib), expected);
 }
