@@ -16,3 +16,6 @@ target_link_libraries(driver_memcheck PRIVATE quorvane_host_support)
 quorvane_tool_target(driver_memcheck)
 quorvane_platform_test(driver_memcheck)
 add_test(NAME DriverMemcheck.TenThousandFrames COMMAND driver_memcheck)
+
+# One seeded stream of host traffic, compared step by step with a recorded baseline.
+quorvane_test(driver_replay_test driver_replay_test.cpp)
