@@ -3,6 +3,7 @@
 
 BUILD32 ?= build-i386
 LIBRARY_SOURCES := $(wildcard interface/*.cpp driver/*.cpp protocol/*.cpp)
+QT4_LAYOUT_SOURCES := qt4/qt4_runtime.cpp qt4/qt4_values.cpp qt4/qt4_runtime_posix.cpp
 
 .PHONY: test32 check-pedantic win32 check-windows-exports dist
 
@@ -16,14 +17,22 @@ test32:
 	ctest --test-dir $(BUILD32) --output-on-failure -j $(JOBS)
 
 # Every library source on its own, as strict ISO C++11; Qt's headers are system headers.
+# Against Qt 5, and (i386, without exceptions, as the DLL is built) over Qt 4's layout
+# with Qt 4.8.7's headers.
 check-pedantic:
-	@bash cmake/deps.sh base
+	@bash cmake/deps.sh base i386 qt4
 	@set -e; qt="$$(pkg-config --cflags Qt5Core | sed 's/-I/-isystem /g')"; \
+	qt4="$$(bash cmake/qt4.sh linux32)/include"; \
 	for f in $(LIBRARY_SOURCES); do \
 	    echo "c++11 -pedantic: $$f"; \
 	    $(CXX) -std=c++11 -pedantic-errors -Wall -Wextra -Werror -fPIC -fsyntax-only $$qt $$f; \
 	    $(CXX) -m32 -std=c++11 -pedantic-errors -Wall -Wextra -Werror -fPIC -fsyntax-only \
 	        $$(echo "$$qt" | sed 's/x86_64-linux-gnu/i386-linux-gnu/g') $$f; \
+	done; \
+	for f in $(LIBRARY_SOURCES) $(QT4_LAYOUT_SOURCES); do \
+	    echo "c++11 -pedantic, Qt 4 layout: $$f"; \
+	    $(CXX) -m32 -std=c++11 -pedantic-errors -Wall -Wextra -Werror -fPIC -fsyntax-only -fno-exceptions \
+	        -DQUORVANE_QT4_LAYOUT -isystem $$qt4 -isystem $$qt4/QtCore $$f; \
 	done
 
 # Quorvane.dll for the host: MinGW-w64 i686 against Qt 4.8.7 built from source by
