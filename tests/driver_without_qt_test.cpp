@@ -1,21 +1,58 @@
-// The library built against Qt 4 in a process that holds no Qt 4 Core: it cannot bind
-// one, so it answers as a driver that cannot reply. Nothing is queued, nothing is
-// written to the registers or to the host's values, the plain results stand, and no
-// entry point crashes. The host's values are raw handles here: there is no Qt to
-// build them with, so they are blocks of bytes the test owns and compares afterwards.
+// The library built against Qt 4 in a process that holds no Qt 4 Core it can bind: none
+// at all, or (on Windows, from the program's folder) a QtCore4.dll lacking a name, one
+// built in a namespace, or only a debug QtCored4.dll. It answers as a driver that
+// cannot reply: nothing is queued, nothing is written to the registers or to the
+// host's values, the plain results stand, and no entry point crashes. The host's
+// values are raw handles here: there is no Qt to build them with, so they are blocks
+// of bytes the test owns and compares afterwards.
 
 #include "interface/register_map.h"
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
+#if defined(_WIN32)
+std::string besideProgram(const char *file)
+{
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string self(path, n);
+    return self.substr(0, self.find_last_of("\\/") + 1) + file;
+}
+
+// As a host's process would hold it: whichever Qt Core the folder has, loaded first.
+void loadFoldersQt()
+{
+    for (const char *qt : {"QtCore4.dll", "QtCored4.dll"})
+        LoadLibraryA(besideProgram(qt).c_str());
+}
+
+struct Library {
+    Library() : handle((loadFoldersQt(), LoadLibraryA(besideProgram("Quorvane.dll").c_str()))) {}
+    ~Library()
+    {
+        if (handle)
+            FreeLibrary(handle);
+    }
+    template <class F> F get(const char *name)
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(handle, name)));
+    }
+    HMODULE handle;
+};
+#else
 struct Library {
     Library() : handle(dlopen(QUORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
     ~Library()
@@ -26,6 +63,7 @@ struct Library {
     template <class F> F get(const char *name) { return reinterpret_cast<F>(dlsym(handle, name)); }
     void *handle;
 };
+#endif
 
 // A handle and the block it points to, as a Qt 4 QByteArray lays them out: any read
 // or write through it by the library shows in the bytes.
@@ -43,9 +81,11 @@ struct FakeArray {
 
 TEST(WithoutQt, EveryEntryPointAnswersAsADriverThatCannotReply)
 {
+#if !defined(_WIN32)
     ASSERT_EQ(dlopen("libQtCore.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr) << "this test needs a process without Qt 4";
+#endif
     Library lib;
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    ASSERT_NE(lib.handle, nullptr);
 
     std::array<std::uint8_t, 256> bits{};
     std::array<std::uint16_t, 64> words{};
