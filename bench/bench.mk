@@ -18,3 +18,35 @@ bench:
 	@lscpu 2>/dev/null | grep -E '^(Model name|CPU\(s\)|Core\(s\) per socket|Thread\(s\) per core):' || true
 	$(BUILD_BENCH)/bench/quorvane_bench $(BENCH_ARGS)
 	$(BUILD_BENCH)/bench/quorvane_pty_roundtrip $(PTY_ARGS)
+
+# `make bench-qt4-wine`: the per-call cost of the i386 Qt 4 build beside the Windows DLL
+# under Wine (bench/per_call.cpp). The program is built in the build directories of
+# `make test-qt4` and `make test-win32`, which must have been configured by them (run
+# again here with their cached settings, so that the program's target exists); the
+# DLL timed is the deliverable from `make win32`, copied beside the Windows program. The
+# two programs then run in turn, PER_CALL_ROUNDS times each, and the tables are put side
+# by side. Flags for both programs go in PER_CALL_ARGS, for instance
+#   make bench-qt4-wine PER_CALL_ROUNDS=9 PER_CALL_ARGS="--repetitions 30 --batch-ms 40"
+# Wine's server outlives the last program: waited for, as `make test-win32` does.
+BUILD_QT4 ?= build-qt4
+BUILD_WIN32_TESTS ?= build-win32-tests
+PER_CALL_ROUNDS ?= 5
+PER_CALL_ARGS ?=
+
+.PHONY: bench-qt4-wine
+
+bench-qt4-wine: win32
+	@bash cmake/deps.sh base i386 qt4 windows
+	@for dir in $(BUILD_QT4):test-qt4 $(BUILD_WIN32_TESTS):test-win32; do \
+	    [ -f $${dir%%:*}/CMakeCache.txt ] || { \
+	        echo "bench-qt4-wine: $${dir%%:*} is not configured; \`make $${dir##*:}\` configures it"; exit 1; }; \
+	done
+	cmake -S . -B $(BUILD_QT4) > /dev/null
+	cmake --build $(BUILD_QT4) -j $(JOBS) --target quorvane_per_call
+	cmake -S . -B $(BUILD_WIN32_TESTS) > /dev/null
+	cmake --build $(BUILD_WIN32_TESTS) -j $(JOBS) --target quorvane_per_call
+	@lscpu 2>/dev/null | grep -E '^(Model name|CPU\(s\)|Core\(s\) per socket|Thread\(s\) per core):' || true
+	@status=0; bash bench/per_call_rounds.sh $(PER_CALL_ROUNDS) $(BUILD_QT4)/tests/quorvane_per_call \
+	    "$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" $(BUILD_WIN32_TESTS)/tests/quorvane_per_call.exe $(PER_CALL_ARGS) || \
+	    status=$$?; \
+	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver --wait; exit $$status
