@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed.
-#   cmake/deps.sh GROUP...   groups: base tools i386 fuzz valgrind bench windows qt4 dist
+#   cmake/deps.sh GROUP...   groups: base tools i386 fuzz llvm valgrind bench windows flavours qt4 dist
 # As root, missing packages are installed (one apt-get update first); otherwise the
 # one command that installs them is printed and the script fails.
 set -euo pipefail
@@ -11,9 +11,11 @@ packages_for() {
         tools)    echo "libqt5serialport5-dev socat" ;;
         i386)     echo "g++-multilib qtbase5-dev:i386 libgtest-dev:i386 libqt5serialport5-dev:i386" ;;
         fuzz)     echo "clang libclang-rt-14-dev" ;;
+        llvm)     echo "clang llvm" ;;
         valgrind) echo "valgrind" ;;
         bench)    echo "libbenchmark-dev libmodbus-dev" ;;
         windows)  echo "g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386" ;;
+        flavours) echo "clang lld" ;;
         qt4)      echo "make g++ g++-multilib perl patch xz-utils" ;;
         dist)     echo "zip" ;;
         *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;

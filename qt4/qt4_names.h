@@ -4,7 +4,7 @@
 // The names of everything taken from the host's Qt Core 4, as each compiler decorates
 // them for 32-bit x86. One whole set is bound or none: a Qt that answers to some names
 // of a set and not others is not a Qt 4.8 this library knows. The names are checked
-// against the compilers themselves by the tests (tests/qt4_names_test.cmake).
+// against the compilers themselves by the tests (tests/qt4_names/check_names.cmake).
 
 namespace quorvane {
 namespace qt4 {
