@@ -69,6 +69,27 @@ struct HostDeclaredQuorvane {
     ResultRecord result;
 };
 
+// Room for a host-declared object between guard bytes, as the host would allocate it.
+struct GuardedObject {
+    static constexpr std::size_t kHostSize = sizeof(void *) == 4 ? 80 : 112;
+    static_assert(sizeof(HostDeclaredQuorvane) == kHostSize, "the host's declaration");
+    static constexpr std::size_t kGuard = 64;
+    alignas(16) unsigned char storage[kGuard + kHostSize + kGuard];
+
+    GuardedObject() { std::memset(storage, 0xCC, sizeof storage); }
+    void *address() { return storage + kGuard; }
+    HostDeclaredQuorvane *object() { return reinterpret_cast<HostDeclaredQuorvane *>(address()); }
+
+    // Nothing written outside the host's object.
+    void expectGuardsIntact() const
+    {
+        for (std::size_t i = 0; i < kGuard; ++i) {
+            ASSERT_EQ(storage[i], 0xCC) << "wrote before the object at " << i;
+            ASSERT_EQ(storage[kGuard + kHostSize + i], 0xCC) << "wrote past the host's object at " << i;
+        }
+    }
+};
+
 // An object built through the exported constructor is the host's own: it fills exactly
 // the host's declaration, with members the host can destroy, and the entry points keep
 // acting on the library's object.
@@ -87,18 +108,10 @@ TEST(Lifecycle, ExportedConstructorBuildsAHostSizedIndependentObject)
     void *queued = lib.api.ComCommunication();
     ASSERT_NE(queued, nullptr);
 
-    constexpr std::size_t kHostSize = sizeof(void *) == 4 ? 80 : 112;
-    static_assert(sizeof(HostDeclaredQuorvane) == kHostSize, "the host's declaration");
-    constexpr std::size_t kGuard = 64;
-    alignas(16) unsigned char storage[kGuard + kHostSize + kGuard];
-    std::memset(storage, 0xCC, sizeof storage);
-    construct(storage + kGuard);
-
-    for (std::size_t i = 0; i < kGuard; ++i) {
-        ASSERT_EQ(storage[i], 0xCC) << "wrote before the object at " << i;
-        ASSERT_EQ(storage[kGuard + kHostSize + i], 0xCC) << "wrote past the host's object at " << i;
-    }
-    auto *object = reinterpret_cast<HostDeclaredQuorvane *>(storage + kGuard);
+    GuardedObject room;
+    construct(room.address());
+    room.expectGuardsIntact();
+    auto *object = room.object();
     EXPECT_EQ(object->comInfo, nullptr);
     EXPECT_TRUE(object->sendQueue.isEmpty());
     for (const auto &list : object->reservedLists)
@@ -121,15 +134,10 @@ TEST(Lifecycle, MsvcNamedConstructorReturnsTheObjectItBuilt)
     auto construct = reinterpret_cast<MsvcConstructorFn>(lib.symbol("??0Quorvane@@QAE@XZ"));
     ASSERT_NE(construct, nullptr);
 
-    constexpr std::size_t kGuard = 64, kHostSize = 80;
-    alignas(16) unsigned char storage[kGuard + kHostSize + kGuard];
-    std::memset(storage, 0xCC, sizeof storage);
-    EXPECT_EQ(construct(storage + kGuard), storage + kGuard);
-    for (std::size_t i = 0; i < kGuard; ++i) {
-        ASSERT_EQ(storage[i], 0xCC) << "wrote before the object at " << i;
-        ASSERT_EQ(storage[kGuard + kHostSize + i], 0xCC) << "wrote past the host's object at " << i;
-    }
-    auto *object = reinterpret_cast<HostDeclaredQuorvane *>(storage + kGuard);
+    GuardedObject room;
+    EXPECT_EQ(construct(room.address()), room.address());
+    room.expectGuardsIntact();
+    auto *object = room.object();
     EXPECT_EQ(object->comInfo, nullptr);
     EXPECT_TRUE(object->sendQueue.isEmpty());
     EXPECT_TRUE(object->result.hostText1.isNull());
