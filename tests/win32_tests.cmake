@@ -3,6 +3,20 @@
 # QtCore4.dll, run under Wine in a prefix inside the build directory, with the library
 # under test, QtCore4.dll and the runtime QtCore4.dll needs copied beside them, as a
 # host's folder holds them. Included by tests/CMakeLists.txt.
+#
+# QUORVANE_WIN32_FLAVOUR names the kind of host whose Qt they run beside
+# (tests/win32_flavours/README.md):
+#   native   the project's QtCore4.dll, which the test programs link
+#   mingw44  a MinGW GCC 4.4 build's QtCore4.dll: member functions take `this` on the stack
+#   msvc     an MSVC 2008 build's: MSVC's names, msvcr90.dll the host's C runtime
+# In the last two the test programs link the project's Qt as QtCore4g.dll and load
+# the stand-in QtCore4.dll before the library, as a host that links its Qt has it.
+
+set(QUORVANE_WIN32_FLAVOUR native CACHE STRING "Kind of host Qt the Windows tests run beside: native, mingw44 or msvc")
+set_property(CACHE QUORVANE_WIN32_FLAVOUR PROPERTY STRINGS native mingw44 msvc)
+if(NOT QUORVANE_WIN32_FLAVOUR MATCHES "^(native|mingw44|msvc)$")
+    message(FATAL_ERROR "QUORVANE_WIN32_FLAVOUR must be native, mingw44 or msvc, not '${QUORVANE_WIN32_FLAVOUR}'")
+endif()
 
 set(QUORVANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree (Debian's googletest)")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -37,6 +51,12 @@ foreach(runtime libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
     endif()
 endforeach()
 
+if(NOT QUORVANE_WIN32_FLAVOUR STREQUAL "native")
+    include(${CMAKE_CURRENT_LIST_DIR}/win32_flavours/flavours.cmake)
+    # Whatever copies the runtime waits for the prefix: the stand-in is made first.
+    add_dependencies(quorvane_wine_prefix quorvane_win32_flavour)
+endif()
+
 add_custom_target(quorvane_win32_runtime
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${library_under_test} ${QUORVANE_WIN32_QT_RUNTIME}
             ${CMAKE_CURRENT_BINARY_DIR}
@@ -48,9 +68,13 @@ endif()
 
 function(quorvane_platform_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    target_link_options(${name} PRIVATE -static)
+    target_link_options(${name} PRIVATE -static ${QUORVANE_WIN32_HOST_LINK_OPTIONS})
     add_dependencies(${name} quorvane_win32_runtime)
+    set_property(TARGET quorvane_win32_runtime APPEND PROPERTY QUORVANE_HOST_PROGRAMS
+        ${CMAKE_CURRENT_BINARY_DIR}/${name}${CMAKE_EXECUTABLE_SUFFIX})
 endfunction()
 
-# The tools on COM ports, against the Linux tools.
-include(${CMAKE_CURRENT_LIST_DIR}/win32_host_tests.cmake)
+# The tools on COM ports, against the Linux tools, beside the project's own Qt.
+if(QUORVANE_WIN32_FLAVOUR STREQUAL "native")
+    include(${CMAKE_CURRENT_LIST_DIR}/win32_host_tests.cmake)
+endif()

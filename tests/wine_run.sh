@@ -15,4 +15,19 @@ if [ "$1" = --init ]; then
     wineboot --init
     exec wineserver --wait
 fi
+# One server for the prefix while programs keep coming. The one Wine starts by itself
+# stays 3 seconds after its last program, and the programs it starts beside the first
+# one (services.exe, explorer.exe and the like) live as long and hold that first one's
+# output open: its test ends only when the server does, and a program that meets the
+# server on its way out fails with "wine client error: recvmsg: Connection reset by
+# peer" (seen under ctest --repeat on two busy cores). So the server is started here,
+# to stay 30 seconds, with a program of no output that brings up the rest; under a
+# lock, so that no program starts in between.
+mkdir -p "$prefix"
+(
+    flock 9
+    if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+        wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+) 9>"$prefix/.wine_run.lock"
 wine "$@" | tr -d '\r'

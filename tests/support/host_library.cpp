@@ -23,6 +23,12 @@ namespace loader {
 
 void *open(const std::string &path, std::string &error)
 {
+    // A host links its Qt, so its QtCore4.dll is in the process before any driver.
+    // Beside a test program that links the real Qt under another name, the host's
+    // stand-in is loaded here, once and for good (tests/win32_flavours); where the
+    // program links QtCore4.dll itself, this only takes another reference.
+    static const HMODULE hostQt = LoadLibraryA("QtCore4.dll");
+    (void)hostQt;
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module)
         error = "LoadLibrary(" + path + ") failed, error " + std::to_string(GetLastError());
