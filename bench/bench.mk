@@ -27,7 +27,7 @@ bench:
 # two programs then run in turn, PER_CALL_ROUNDS times each, and the tables are put side
 # by side. Flags for both programs go in PER_CALL_ARGS, for instance
 #   make bench-qt4-wine PER_CALL_ROUNDS=9 PER_CALL_ARGS="--repetitions 30 --batch-ms 40"
-# Wine's server outlives the last program: waited for, as `make test-win32` does.
+# Wine's server outlives the last program: stopped, as `make test-win32` does.
 BUILD_QT4 ?= build-qt4
 BUILD_WIN32_TESTS ?= build-win32-tests
 PER_CALL_ROUNDS ?= 5
@@ -49,4 +49,4 @@ bench-qt4-wine: win32
 	@status=0; bash bench/per_call_rounds.sh $(PER_CALL_ROUNDS) $(BUILD_QT4)/tests/quorvane_per_call \
 	    "$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" $(BUILD_WIN32_TESTS)/tests/quorvane_per_call.exe $(PER_CALL_ARGS) || \
 	    status=$$?; \
-	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver --wait; exit $$status
+	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver -k 2>/dev/null; exit $$status

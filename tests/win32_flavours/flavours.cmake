@@ -103,7 +103,6 @@ add_test(NAME Win32Flavour.StandInExportsAsThatQtDoes
 add_test(NAME Win32Flavour.TestProgramsLinkQtCore4gAndTheHostsRuntime
     COMMAND ${check} programs ${QUORVANE_WIN32_FLAVOUR} "$<TARGET_PROPERTY:quorvane_win32_runtime,QUORVANE_HOST_PROGRAMS>")
 
-# QtRuntime.IsTheQtCoreBuiltAgainst looks for the test programs' Qt beside them as
-# QtCore4.dll; here it is QtCore4g.dll, and QtCore4.dll is the stand-in.
-file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-    "set(CTEST_CUSTOM_TESTS_IGNORE QtRuntime.IsTheQtCoreBuiltAgainst)\n")
+# The Qt the test programs run on, beside them (QtRuntime.IsTheQtCoreBuiltAgainst):
+# QtCore4g.dll here, QtCore4.dll being the stand-in.
+set(QUORVANE_TEST_QTCORE_DLL QtCore4g.dll)
