@@ -78,8 +78,17 @@ check_folder(check_library ${library_under_test})
 if(NOT QUORVANE_TEST_LIBRARY)
     add_dependencies(check_library Quorvane)
 endif()
+# Its first line names the kind of Qt beside it: MSVC's names and runtime beside an
+# MSVC host's stand-in, GCC's otherwise.
+if(QUORVANE_WIN32_FLAVOUR STREQUAL "msvc")
+    set(qt_kind "MSVC names, C runtime msvcr90.dll")
+else()
+    set(qt_kind "Itanium names [(]GCC, MinGW[)], C runtime msvcrt.dll")
+endif()
 add_test(NAME QuorvaneCheck.AllCasesHold
-    COMMAND ${CMAKE_COMMAND} ${all_hold} -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_library/quorvane-check.exe)
+    COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL
+            "-DEXPECT=^ok +qt +[^\n]*QtCore4.dll 4[.]8[.]7: ${qt_kind}\n.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
+            -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_library/quorvane-check.exe)
 
 # A build of the library by another compiler against its own Qt: its Qt imports are
 # not in this QtCore4.dll.
