@@ -806,6 +806,9 @@ const Operation<Bytes> kByteOperations[] = {
     {"AssignNoBytes", [](Bytes &v) { v.a = QByteArray("xy", 0); }, [](Bytes &v) { return layout(v.a).assign("xy", 0); }},
     {"AssignBytes", [](Bytes &v) { v.a = QByteArray("assigned", 8); },
      [](Bytes &v) { return layout(v.a).assign("assigned", 8); }},
+    // A negative size is not a C string in Qt 4.8: the shared empty value.
+    {"AssignCString", [](Bytes &v) { v.a = QByteArray("a C string", -1); },
+     [](Bytes &v) { return layout(v.a).assign("a C string", -1); }},
     {"Reserve0", [](Bytes &v) { v.a.reserve(0); }, [](Bytes &v) { return layout(v.a).reserve(0); }},
     {"Reserve4", [](Bytes &v) { v.a.reserve(4); }, [](Bytes &v) { return layout(v.a).reserve(4); }},
     {"Reserve200", [](Bytes &v) { v.a.reserve(200); }, [](Bytes &v) { return layout(v.a).reserve(200); }},
