@@ -16,6 +16,7 @@
 #include "interface/host_records.h"
 #include "interface/register_map.h"
 #include "support/host_library.h"
+#include "reading_registers.h"
 
 #include <QByteArray>
 #include <QtCore/QtGlobal>
@@ -77,13 +78,7 @@ inline void takeReply(const FrameRecord *frame)
 void presetRegisters()
 {
     registers->bits()[quorvane::kGateBit] = 1;
-    registers->setWord(quorvane::kRtv1TemperatureWord, 253);
-    registers->setWord(quorvane::kRti1TemperatureWord, -5);
-    registers->setWord(quorvane::kRts1TemperatureWord, 1234);
-    registers->setWord(quorvane::kRfv1FlowWord, 5);
-    registers->setWord(quorvane::kRpv1PressureWord, 123);
-    for (int bit : {quorvane::kAlarm1Bit, quorvane::kAlarm6Bit, quorvane::kAlarm7Bit, quorvane::kAlarm8Bit})
-        registers->bits()[bit] = 1;
+    presetReadingRegisters(*registers);
 }
 
 bool sameBytes(const QByteArray &bytes, const QByteArray &expected)
