@@ -55,8 +55,7 @@ ResultRecord *DataCom(const QByteArray *received, qint32 count)
 
 FrameRecord *ComCommunication()
 {
-    quorvane::FrameRecord *queued = quorvane::comCommunication();
-    return queued ? hostView(queued) : 0;
+    return hostView(quorvane::comCommunication());
 }
 
 qint32 GetRegisterData(qint32, qint32, qint32, qint32, QByteArray *data, qint32 count)
