@@ -26,7 +26,7 @@ clean:
 
 # Each area brings its own targets.
 include cmake/targets.mk
-include host/host.mk
+include tools/tools.mk
 -include tests/tests.mk
 -include fuzz/fuzz.mk
 -include bench/bench.mk

@@ -53,8 +53,8 @@ inline void keep(const T &value)
     asm volatile("" : : "r,m"(value) : "memory");
 }
 
-host::Library *library;
-host::Registers *registers;
+harness::Library *library;
+harness::Registers *registers;
 
 const ResultRecord *dataCom(const QByteArray &bytes, int count)
 {
@@ -89,7 +89,7 @@ bool sameBytes(const QByteArray &bytes, const QByteArray &expected)
 
 std::string quoted(const QByteArray &bytes)
 {
-    return "\"" + host::printable(bytes) + "\"";
+    return "\"" + harness::printable(bytes) + "\"";
 }
 
 struct Answered {
@@ -361,23 +361,23 @@ int main(int argc, char **argv)
         *target = int(value);
     }
 
-    static host::Library lib;
+    static harness::Library lib;
     if (!lib.loaded()) {
-        std::cerr << "quorvane_per_call: cannot load " << host::libraryPath() << ": " << lib.error() << '\n';
+        std::cerr << "quorvane_per_call: cannot load " << harness::libraryPath() << ": " << lib.error() << '\n';
         return 1;
     }
     if (!lib.missing().empty()) {
-        std::cerr << "quorvane_per_call: " << host::libraryPath() << " lacks " << lib.missing().front() << '\n';
+        std::cerr << "quorvane_per_call: " << harness::libraryPath() << " lacks " << lib.missing().front() << '\n';
         return 1;
     }
-    static host::Registers regs;
+    static harness::Registers regs;
     library = &lib;
     registers = &regs;
 
     // As the host sets the driver up: its port record, then its register areas.
     static ComInfo info{};
     library->api.SetComInfo(&info);
-    library->api.FlashLocalRegister(registers->bits(), registers->words(), host::Registers::kWordCount);
+    library->api.FlashLocalRegister(registers->bits(), registers->words(), harness::Registers::kWordCount);
     presetRegisters();
 
     std::vector<Path> all = paths();
@@ -427,7 +427,7 @@ int main(int argc, char **argv)
     std::cout << "Quorvane per-call cost, self-timed\n"
               << "  build     " << platform() << '\n'
               << "  Qt        " << qVersion() << " (qVersion(); built against " << QT_VERSION_STR << ")\n"
-              << "  library   " << host::libraryPath() << '\n'
+              << "  library   " << harness::libraryPath() << '\n'
               << "  timing    steady_clock (readings " << number(clockStep()) << " ns apart at least) over batches"
               << " of N calls of about " << batchMs << " ms; " << repetitions << " repetitions, every path in turn; "
               << std::fixed << std::setprecision(1) << seconds << " s\n"

@@ -23,8 +23,8 @@ namespace bench {
 
 namespace {
 
-host::Library *library;
-host::Registers *registers;
+harness::Library *library;
+harness::Registers *registers;
 int devNull = -1;
 
 void *dataCom(const QByteArray &received, int count)
@@ -103,7 +103,7 @@ std::string replyFault(const Answered &row)
     else if (!frame)
         fault = "no reply queued";
     else if (frame->data != row.reply || frame->length != row.reply.size())
-        fault = "reply \"" + host::printable(frame->data) + "\" differs";
+        fault = "reply \"" + harness::printable(frame->data) + "\" differs";
     else if (row.setValue && registers->word(quorvane::kSetValueWord) != *row.setValue)
         fault = "set value " + std::to_string(registers->word(quorvane::kSetValueWord)) + " differs";
     return fault.empty() ? fault : std::string(row.name) + ": " + fault;
@@ -125,7 +125,7 @@ std::string silenceFault(const QByteArray &bytes, int count, int expectedDone)
         fault = "frameDone is not " + std::to_string(expectedDone);
     else if (comCommunication())
         fault = "a reply was queued";
-    return fault.empty() ? fault : "\"" + host::printable(bytes) + "\": " + fault;
+    return fault.empty() ? fault : "\"" + harness::printable(bytes) + "\": " + fault;
 }
 
 bool staysSilent(benchmark::State &state, const QByteArray &bytes, int count, int expectedDone)
@@ -202,7 +202,7 @@ void addSilent()
 // side of zero its value lands on.
 std::string answeredName(const Answered &row)
 {
-    return host::printable(row.request.left(4)) + " answered"
+    return harness::printable(row.request.left(4)) + " answered"
         + (row.setValue ? (*row.setValue < 0 ? " (value <= 0)" : " (value >= 0)") : "");
 }
 
@@ -442,13 +442,13 @@ std::vector<ComputePath> quorvaneComputePaths(std::string *error)
 
 bool addQuorvanePaths(std::string *error)
 {
-    static host::Library lib;
+    static harness::Library lib;
     if (!lib.loaded()) {
-        *error = "cannot load " + host::libraryPath() + ": " + lib.error();
+        *error = "cannot load " + harness::libraryPath() + ": " + lib.error();
         return false;
     }
     if (!lib.missing().empty()) {
-        *error = host::libraryPath() + " lacks the entry point " + lib.missing().front();
+        *error = harness::libraryPath() + " lacks the entry point " + lib.missing().front();
         return false;
     }
     devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -456,10 +456,10 @@ bool addQuorvanePaths(std::string *error)
         *error = "cannot open /dev/null";
         return false;
     }
-    static host::Registers regs;
+    static harness::Registers regs;
     library = &lib;
     registers = &regs;
-    library->api.FlashLocalRegister(registers->bits(), registers->words(), host::Registers::kWordCount);
+    library->api.FlashLocalRegister(registers->bits(), registers->words(), harness::Registers::kWordCount);
     presetRegisters();
 
     addIncomplete();

@@ -5,7 +5,7 @@
 #include "interface/register_map.h"
 #include "support/host_library.h"
 
-inline void presetReadingRegisters(host::Registers &registers)
+inline void presetReadingRegisters(harness::Registers &registers)
 {
     registers.setWord(quorvane::kRtv1TemperatureWord, 253);
     registers.setWord(quorvane::kRti1TemperatureWord, -5);

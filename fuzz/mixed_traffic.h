@@ -141,7 +141,7 @@ private:
 // and now and then a reply kept across the next call, as a host that sends slowly does.
 class Host {
 public:
-    Host(host::Library &lib, host::Registers &regs) : lib_(lib), regs_(regs)
+    Host(harness::Library &lib, harness::Registers &regs) : lib_(lib), regs_(regs)
     {
         regs_.setWord(kRti1TemperatureWord, -57);
         regs_.setWord(kRtv1TemperatureWord, 253);
@@ -153,7 +153,7 @@ public:
         regs_.bits()[kGateBit] = 1;
         bitBaseline_.assign(bitStore(), bitStore() + kBitStore);
         wordBaseline_.assign(wordStore(), wordStore() + kWordStore);
-        lib_.api.FlashLocalRegister(regs_.bits(), regs_.words(), host::Registers::kWordCount);
+        lib_.api.FlashLocalRegister(regs_.bits(), regs_.words(), harness::Registers::kWordCount);
     }
 
     // Sends one step; returns what went wrong, or an empty string.
@@ -172,18 +172,18 @@ public:
         std::string fault;
         auto fail = [&](const std::string &what) {
             if (fault.empty())
-                fault = std::string(s.name) + " \"" + host::printable(s.bytes) + "\" count "
+                fault = std::string(s.name) + " \"" + harness::printable(s.bytes) + "\" count "
                       + std::to_string(count) + ": " + what;
         };
         if (frameDone != s.frameDone)
             fail("frameDone " + std::to_string(frameDone));
         if (s.reply.isEmpty() && frame)
-            fail("answered \"" + host::printable(frame->data) + "\"");
+            fail("answered \"" + harness::printable(frame->data) + "\"");
         if (!s.reply.isEmpty()) {
             if (!frame)
                 fail("no reply");
             else if (frame->data != s.reply || frame->length != s.reply.size())
-                fail("reply \"" + host::printable(frame->data) + "\" length " + std::to_string(frame->length));
+                fail("reply \"" + harness::printable(frame->data) + "\" length " + std::to_string(frame->length));
         }
         if (kept_ && (kept_->size() != int(keptBytes_.size())
                       || std::memcmp(kept_->constData(), keptBytes_.data(), keptBytes_.size()) != 0))
@@ -215,14 +215,14 @@ public:
     std::uint64_t sent() const { return sent_; }
 
 private:
-    static constexpr int kGuard = host::Registers::kGuard;
-    static constexpr int kBitStore = host::Registers::kBitCount + 2 * kGuard;
-    static constexpr int kWordStore = host::Registers::kWordCount + 2 * kGuard;
+    static constexpr int kGuard = harness::Registers::kGuard;
+    static constexpr int kBitStore = harness::Registers::kBitCount + 2 * kGuard;
+    static constexpr int kWordStore = harness::Registers::kWordCount + 2 * kGuard;
     const std::uint8_t *bitStore() { return regs_.bits() - kGuard; }
     const std::uint16_t *wordStore() { return regs_.words() - kGuard; }
 
-    host::Library &lib_;
-    host::Registers &regs_;
+    harness::Library &lib_;
+    harness::Registers &regs_;
     std::vector<std::uint8_t> bitBaseline_;
     std::vector<std::uint16_t> wordBaseline_;
     const QByteArray nullArray_;

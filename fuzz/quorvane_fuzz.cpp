@@ -102,7 +102,7 @@ struct Areas {
     }
 };
 
-host::Library *library = nullptr;
+harness::Library *library = nullptr;
 Areas areas;
 const ResultRecord *firstResult = nullptr;
 
@@ -126,9 +126,9 @@ bool completes(const std::uint8_t *bytes, int size, std::int32_t count)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    library = new host::Library();
+    library = new harness::Library();
     if (!library->loaded()) {
-        std::fprintf(stderr, "quorvane_fuzz: cannot load %s: %s\n", host::libraryPath().c_str(),
+        std::fprintf(stderr, "quorvane_fuzz: cannot load %s: %s\n", harness::libraryPath().c_str(),
                      library->error().c_str());
         std::exit(2);
     }
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const host::EntryPoints &api = library->api;
+    const harness::EntryPoints &api = library->api;
     fuzz::Reader in(data, size);
 
     std::uint8_t alarms[6];

@@ -81,7 +81,7 @@ protected:
         EXPECT_EQ(lib.api.ReCreatReadVarList(&empty), 0);
     }
 
-    host::Library &lib = host::sharedLibrary();
+    harness::Library &lib = harness::sharedLibrary();
     const HANDLE heap = hostHeap();
 };
 
@@ -154,10 +154,10 @@ TEST(HostHeapCount, KeepsABlockAnotherRuntimeFrees)
     for (const char *runtime : {"msvcrt.dll", "msvcr90.dll"}) {
         HMODULE module = LoadLibraryA(runtime);
         ASSERT_NE(module, nullptr) << runtime;
-        auto handleOf = reinterpret_cast<HeapHandleFn>(host::loader::symbol(module, "_get_heap_handle"));
+        auto handleOf = reinterpret_cast<HeapHandleFn>(loader::symbol(module, "_get_heap_handle"));
         ASSERT_NE(handleOf, nullptr) << runtime;
         if (reinterpret_cast<HANDLE>(handleOf()) != heap)
-            otherFree = reinterpret_cast<FreeFn>(host::loader::symbol(module, "free"));
+            otherFree = reinterpret_cast<FreeFn>(loader::symbol(module, "free"));
     }
     ASSERT_NE(otherFree, nullptr) << "no C runtime other than the host's";
 

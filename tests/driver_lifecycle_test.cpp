@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-using host::Library;
-using host::stillLoaded;
+using harness::Library;
+using harness::stillLoaded;
 
 TEST(Lifecycle, FreshLibraryBeforeSetUp)
 {
@@ -27,22 +27,22 @@ TEST(Lifecycle, FreshLibraryBeforeSetUp)
     EXPECT_EQ(frameDone, 1);
     EXPECT_EQ(lib.api.ComCommunication(), nullptr);
     lib.close();
-    EXPECT_FALSE(stillLoaded(host::libraryPath()));
+    EXPECT_FALSE(stillLoaded(harness::libraryPath()));
 }
 
 // Reply bytes the host still holds survive the library's unloading, and the library
 // really goes: a second load starts from nothing queued.
 TEST(Lifecycle, UnloadLeavesHostCopiesIntact)
 {
-    const std::string path = host::libraryPath();
+    const std::string path = harness::libraryPath();
     QByteArray kept;
     {
         Library lib;
         ASSERT_TRUE(lib.loaded()) << lib.error();
-        host::Registers regs;
+        harness::Registers regs;
         regs.bits()[quorvane::kGateBit] = 1;
         regs.setWord(quorvane::kRtv1TemperatureWord, 253);
-        lib.api.FlashLocalRegister(regs.bits(), regs.words(), host::Registers::kWordCount);
+        lib.api.FlashLocalRegister(regs.bits(), regs.words(), harness::Registers::kWordCount);
         const QByteArray request("RTV1\r\n");
         lib.api.DataCom(&request, request.size());
         auto *frame = static_cast<FrameRecord *>(lib.api.ComCommunication());
@@ -97,12 +97,12 @@ TEST(Lifecycle, ExportedConstructorBuildsAHostSizedIndependentObject)
 {
     Library lib;
     ASSERT_TRUE(lib.loaded());
-    auto construct = reinterpret_cast<host::ConstructorFn>(lib.symbol("_ZN8QuorvaneC1Ev"));
+    auto construct = reinterpret_cast<harness::ConstructorFn>(lib.symbol("_ZN8QuorvaneC1Ev"));
     ASSERT_NE(construct, nullptr);
 
-    host::Registers regs;
+    harness::Registers regs;
     regs.bits()[quorvane::kGateBit] = 1;
-    lib.api.FlashLocalRegister(regs.bits(), regs.words(), host::Registers::kWordCount);
+    lib.api.FlashLocalRegister(regs.bits(), regs.words(), harness::Registers::kWordCount);
     const QByteArray request("STP1\r\n");
     lib.api.DataCom(&request, request.size());
     void *queued = lib.api.ComCommunication();

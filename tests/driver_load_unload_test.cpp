@@ -15,11 +15,11 @@ const int kCycles = 1000;
 
 } // namespace
 
-using host::stillLoaded;
+using harness::stillLoaded;
 
 TEST(LoadUnload, ThousandCyclesWithAReplyQueued)
 {
-    const std::string path = host::libraryPath();
+    const std::string path = harness::libraryPath();
     ASSERT_FALSE(stillLoaded(path));
 
     // The commands that answer, in turn.
@@ -39,10 +39,10 @@ TEST(LoadUnload, ThousandCyclesWithAReplyQueued)
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         const traffic::Step &step = answered[cycle % answered.size()];
         {
-            host::Library lib(path);
+            harness::Library lib(path);
             ASSERT_TRUE(lib.loaded()) << "cycle " << cycle << ": " << lib.error();
             ASSERT_EQ(lib.api.ComCommunication(), nullptr) << "cycle " << cycle << ": a reply before any request";
-            host::Registers regs;
+            harness::Registers regs;
             traffic::Host hostSide(lib, regs);
             const std::string fault = hostSide.send(step);
             ASSERT_TRUE(fault.empty()) << "cycle " << cycle << ": " << fault;

@@ -26,7 +26,7 @@ void check(bool ok, const std::string &what)
 }
 
 // The entry points beside DataCom, each with host values it must release or fill.
-void otherEntryPoints(host::Library &lib)
+void otherEntryPoints(harness::Library &lib)
 {
     ComInfo info;
     std::memset(&info, 0x77, sizeof info);
@@ -59,14 +59,14 @@ void otherEntryPoints(host::Library &lib)
 int main(int argc, char **argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const std::string path = host::libraryPath();
+    const std::string path = harness::libraryPath();
     {
-        host::Library lib(path);
+        harness::Library lib(path);
         if (!lib.loaded() || !lib.missing().empty()) {
             std::fprintf(stderr, "driver_memcheck: cannot load %s: %s\n", path.c_str(), lib.error().c_str());
             return 2;
         }
-        host::Registers regs;
+        harness::Registers regs;
         traffic::Host hostSide(lib, regs);
         otherEntryPoints(lib);
 
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         check(lib.api.ComCommunication() != nullptr, "no reply queued at unload");
         lib.close();
     }
-    check(!host::stillLoaded(path), "the library is still loaded after unloading");
+    check(!harness::stillLoaded(path), "the library is still loaded after unloading");
 
     std::printf("driver_memcheck: %d requests, %d faults\n", frames, faults);
     return faults == 0 ? 0 : 1;

@@ -161,12 +161,12 @@ std::string hex64(std::uint64_t v)
 
 std::string quoted(const QByteArray &bytes)
 {
-    return "\"" + host::printable(bytes) + "\"";
+    return "\"" + harness::printable(bytes) + "\"";
 }
 
 std::string text(const QString &s)
 {
-    return s.isNull() ? "null" : "\"" + host::printable(s.toLatin1()) + "\"";
+    return s.isNull() ? "null" : "\"" + harness::printable(s.toLatin1()) + "\"";
 }
 
 std::string join(const std::vector<std::string> &parts, const char *separator)
@@ -227,7 +227,7 @@ struct ReplayRun {
 
 class Replay {
 public:
-    explicit Replay(host::Library &lib) : lib_(lib), random_(kSeed) {}
+    explicit Replay(harness::Library &lib) : lib_(lib), random_(kSeed) {}
 
     ReplayRun run(int steps)
     {
@@ -288,7 +288,7 @@ private:
         for (int bit : {kAlarm1Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit})
             regs_.bits()[bit] = 1;
         regs_.bits()[kGateBit] = 1;
-        lib_.api.FlashLocalRegister(regs_.bits(), regs_.words(), host::Registers::kWordCount);
+        lib_.api.FlashLocalRegister(regs_.bits(), regs_.words(), harness::Registers::kWordCount);
         s.did = "set-up: SetComInfo on a record of 0x77 bytes, RegistCallBackFuncIntf, words 0 -5, "
                 "2 253, 4 123, 6 5, 21 1234, alarm bits 1 6 7 8, gate 1, FlashLocalRegister";
         s.saw << "ComInfo fields 40 " << info_.fieldAt40 << ", 52 " << info_.fieldAt52 << ", 68 "
@@ -376,7 +376,7 @@ private:
             return "word " + std::to_string(word) + " = " + std::to_string(value);
         }
         if (what == 4) {
-            const int word = random_.below(host::Registers::kWordCount);
+            const int word = random_.below(harness::Registers::kWordCount);
             const int value = wordValue();
             regs_.setWord(word, value);
             return "word " + std::to_string(word) + " = " + std::to_string(value);
@@ -405,9 +405,9 @@ private:
             regs_.bits()[bit] = 0;
             return "bit " + std::to_string(bit) + " = 0";
         }
-        int bit = random_.below(host::Registers::kBitCount);
+        int bit = random_.below(harness::Registers::kBitCount);
         if (bit == kGateBit)
-            bit = host::Registers::kBitCount - 1;
+            bit = harness::Registers::kBitCount - 1;
         const int value = random_.byte();
         regs_.bits()[bit] = std::uint8_t(value);
         return "bit " + std::to_string(bit) + " = " + std::to_string(value);
@@ -949,13 +949,13 @@ private:
         default:
             break;
         }
-        const host::NoArgFn stubs[] = {lib_.api.SetRegisterData, lib_.api.AddListReadVar,
+        const harness::NoArgFn stubs[] = {lib_.api.SetRegisterData, lib_.api.AddListReadVar,
                                        lib_.api.AddListWriteVar, lib_.api.AddListOnceReadVar,
                                        lib_.api.PLCAddressChangeIntef, lib_.api.QueryFinishFlag};
         Hash &h = s.returned;
         h.tag('O');
         s.saw << "returned";
-        for (host::NoArgFn stub : stubs) {
+        for (harness::NoArgFn stub : stubs) {
             const std::int32_t r = stub();
             h.i32(r);
             s.saw << " " << r;
@@ -1029,12 +1029,12 @@ private:
         std::vector<std::string> changes;
         for (std::size_t i = 0; i < bits.size(); ++i) {
             if (bits[i] != bitsBefore[i])
-                changes.push_back("bit " + std::to_string(int(i) - host::Registers::kGuard) + " " +
+                changes.push_back("bit " + std::to_string(int(i) - harness::Registers::kGuard) + " " +
                                   std::to_string(bitsBefore[i]) + " -> " + std::to_string(bits[i]));
         }
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (words[i] != wordsBefore[i])
-                changes.push_back("word " + std::to_string(int(i) - host::Registers::kGuard) + " " +
+                changes.push_back("word " + std::to_string(int(i) - harness::Registers::kGuard) + " " +
                                   std::to_string(std::int16_t(wordsBefore[i])) + " -> " +
                                   std::to_string(std::int16_t(words[i])));
         }
@@ -1042,12 +1042,12 @@ private:
             s.saw << "; the driver wrote " << join(changes, ", ");
     }
 
-    host::Library &lib_;
+    harness::Library &lib_;
     Random random_;
     int index_ = 0;
     ReplayRun run_;
 
-    host::Registers regs_;
+    harness::Registers regs_;
     ComInfo info_;
     const ResultRecord *firstResult_ = nullptr;  // compared, never hashed
     FrameRecord *frame_ = nullptr;              // the latest ComCommunication's answer
@@ -1153,7 +1153,7 @@ bool writeBaseline(const std::string &path, const ReplayRun &run)
 
 ReplayRun replayOnce()
 {
-    Replay replay(host::sharedLibrary());
+    Replay replay(harness::sharedLibrary());
     return replay.run(kSteps);
 }
 
@@ -1183,7 +1183,7 @@ const char *const kCoverage[] = {
 
 TEST(Replay, EveryStepAsRecorded)
 {
-    host::Library &lib = host::sharedLibrary();
+    harness::Library &lib = harness::sharedLibrary();
     ASSERT_TRUE(lib.loaded()) << lib.error();
     ASSERT_TRUE(lib.missing().empty());
 
@@ -1211,8 +1211,8 @@ TEST(Replay, EveryStepAsRecorded)
 // reported as a difference at step 0, and named so in the report.
 TEST(Replay, FlippedRecordedBitIsReported)
 {
-    ASSERT_TRUE(host::sharedLibrary().loaded()) << host::sharedLibrary().error();
-    ASSERT_TRUE(host::sharedLibrary().missing().empty());
+    ASSERT_TRUE(harness::sharedLibrary().loaded()) << harness::sharedLibrary().error();
+    ASSERT_TRUE(harness::sharedLibrary().missing().empty());
     ASSERT_FALSE(recorded().empty());
     const ReplayRun run = replayOnce();
     const std::vector<std::uint64_t> actual = valuesOf(run);

@@ -58,9 +58,9 @@ long residentBytes()
 
 TEST(Soak, MillionMixedFramesKeepMemoryFlat)
 {
-    host::Library &lib = host::sharedLibrary();
+    harness::Library &lib = harness::sharedLibrary();
     ASSERT_TRUE(lib.loaded()) << lib.error();
-    host::Registers regs;
+    harness::Registers regs;
     traffic::Host hostSide(lib, regs);
     traffic::Mix mix;
 

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <fstream>
 
-using host::kHost;
-using host::kMaster;
-using host::lines;
-using host::Outcome;
+using harness::kHost;
+using harness::kMaster;
+using harness::lines;
+using harness::Outcome;
 using namespace std::string_literals;
 
 namespace {
@@ -181,7 +181,7 @@ TEST_P(HostCommandLine, RefusedWithOneLine)
     };
     for (const auto &a : c.args)
         argv.push_back(resolve(a));
-    const Outcome r = host::run(argv);
+    const Outcome r = harness::run(argv);
 
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -228,7 +228,7 @@ class ToolInformation : public ::testing::TestWithParam<Information> {};
 TEST_P(ToolInformation, OnStdout)
 {
     const Information &c = GetParam();
-    const Outcome r = host::run({c.program, c.option});
+    const Outcome r = harness::run({c.program, c.option});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     ASSERT_GE(r.out.size(), c.expected.size()) << r.out;
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformatio
 // none of those present, before it opens any line.
 TEST(HostLibrary, NamesEveryMissingEntryPoint)
 {
-    const Outcome r = host::run({kHost, "--pty", "--library", QUORVANE_STUB_LIBRARY});
+    const Outcome r = harness::run({kHost, "--pty", "--library", QUORVANE_STUB_LIBRARY});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
@@ -254,7 +254,7 @@ TEST(HostLibrary, NamesEveryMissingEntryPoint)
     std::string named = r.err.substr(prefix.size());
     named.pop_back();
     std::string expected;
-    for (const auto &name : host::entryPointNames()) {
+    for (const auto &name : harness::entryPointNames()) {
         if (name != "SetComInfo" && name != "DataCom" && name != "QueryFinishFlag")
             expected += (expected.empty() ? "" : ", ") + name;
     }

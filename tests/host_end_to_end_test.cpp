@@ -17,11 +17,11 @@
 #include <fstream>
 #include <regex>
 
-using host::ChildProcess;
-using host::kHost;
-using host::kMaster;
-using host::lines;
-using host::Outcome;
+using harness::ChildProcess;
+using harness::kHost;
+using harness::kMaster;
+using harness::lines;
+using harness::Outcome;
 
 namespace {
 
@@ -64,20 +64,20 @@ class HostProcess {
 public:
     explicit HostProcess(std::vector<std::string> options)
     {
-        std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", host::libraryPath()};
+        std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", harness::libraryPath()};
         argv.insert(argv.end(), options.begin(), options.end());
         process = std::make_unique<ChildProcess>(argv, true);
-        path = host::listeningPath(*process);
+        path = harness::listeningPath(*process);
     }
 
     // The host's next exchange line, without its time of day.
-    std::string nextExchange() { return host::unstamped(*process); }
+    std::string nextExchange() { return harness::unstamped(*process); }
 
     Outcome master(std::vector<std::string> args, const std::string &timeoutMs = kReplyMs)
     {
         std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", timeoutMs, "-v"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return host::run(argv);
+        return harness::run(argv);
     }
 
     std::unique_ptr<ChildProcess> process;
@@ -205,7 +205,7 @@ TEST_F(HostEndToEnd, OverlongControlLineIsDropped)
 
 TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
 {
-    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", kReplyMs, "--poll", "0", "--cycles", "2"});
+    const Outcome r = harness::run({kMaster, "--port", host.path, "--timeout", kReplyMs, "--poll", "0", "--cycles", "2"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> cycle;
     for (int i = 0; i < 7; ++i)
@@ -221,7 +221,7 @@ TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
 // round trip (figures vary, their form does not), and N exchanges in the host.
 TEST_F(HostEndToEnd, RepeatIsALoadTest)
 {
-    const Outcome r = host::run({kMaster, "--port", host.path, "--timeout", "5000", "--repeat", "40", "RTV1"});
+    const Outcome r = harness::run({kMaster, "--port", host.path, "--timeout", "5000", "--repeat", "40", "RTV1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::regex summary("RTV1 x 40: 40 answered; [0-9]+\\.[0-9] replies/s; "
@@ -290,14 +290,14 @@ TEST(HostOptions, BusyPortIsRefused)
 {
     HostProcess owner({});
     ASSERT_FALSE(owner.path.empty()) << owner.process->stderrText();
-    ChildProcess holder({kHost, "--port", owner.path, "--library", host::libraryPath()});
-    ASSERT_FALSE(host::listeningPath(holder).empty()) << holder.stderrText();
+    ChildProcess holder({kHost, "--port", owner.path, "--library", harness::libraryPath()});
+    ASSERT_FALSE(harness::listeningPath(holder).empty()) << holder.stderrText();
 
     for (const std::string &tool : {kHost, kMaster}) {
         std::vector<std::string> argv = {tool, "--port", owner.path};
         if (tool == kMaster)
             argv.push_back("RTV1");
-        const Outcome r = host::run(argv);
+        const Outcome r = harness::run(argv);
         EXPECT_EQ(r.status, 2) << tool;
         EXPECT_EQ(r.out, "") << tool;
         EXPECT_EQ(lines(r.err).size(), 1u) << r.err;

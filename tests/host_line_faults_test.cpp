@@ -18,14 +18,14 @@
 #include <fstream>
 #include <regex>
 
-using host::ChildProcess;
-using host::kHost;
-using host::kMaster;
-using host::lines;
-using host::listeningPath;
-using host::Outcome;
-using host::SerialCable;
-using host::unstamped;
+using harness::ChildProcess;
+using harness::kHost;
+using harness::kMaster;
+using harness::lines;
+using harness::listeningPath;
+using harness::Outcome;
+using harness::SerialCable;
+using harness::unstamped;
 
 namespace {
 
@@ -52,7 +52,7 @@ std::string firstLine(const std::string &text)
 
 Outcome askRtv1(const std::string &port)
 {
-    return host::run({kMaster, "--port", port, "--timeout", "5000", "RTV1"});
+    return harness::run({kMaster, "--port", port, "--timeout", "5000", "RTV1"});
 }
 
 class LostLine : public ::testing::Test {
@@ -65,7 +65,7 @@ protected:
 // The cable pulled under a serving host: one line naming the port, exit status 1.
 TEST_F(LostLine, HostNamesThePortAndEnds)
 {
-    ChildProcess host({kHost, "--port", cable.unitEnd(), "--library", host::libraryPath(), "--quiet"});
+    ChildProcess host({kHost, "--port", cable.unitEnd(), "--library", harness::libraryPath(), "--quiet"});
     ASSERT_TRUE(listening(host)) << host.stderrText();
     EXPECT_EQ(askRtv1(cable.masterEnd()).out, "RTV1 temperature 0.0 °C\n");
 
@@ -79,7 +79,7 @@ TEST_F(LostLine, HostNamesThePortAndEnds)
 // on the same port each time it comes back.
 TEST_F(LostLine, ReconnectServesAgainAfterEachReturn)
 {
-    ChildProcess host({kHost, "--port", cable.unitEnd(), "--library", host::libraryPath(), "--reconnect"});
+    ChildProcess host({kHost, "--port", cable.unitEnd(), "--library", harness::libraryPath(), "--reconnect"});
     ASSERT_TRUE(listening(host)) << host.stderrText();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -116,15 +116,15 @@ TEST_P(StopSignal, SummaryAndNoLockLeft)
 {
     SerialCable cable(testName());
     ASSERT_TRUE(cable.plugged()) << cable.error();
-    ChildProcess host({kHost, "--port", cable.unitEnd(), "--library", host::libraryPath()});
+    ChildProcess host({kHost, "--port", cable.unitEnd(), "--library", harness::libraryPath()});
     ASSERT_TRUE(listening(host)) << host.stderrText();
-    EXPECT_FALSE(host::serialLockFiles(cable.unitEnd()).empty()) << "the port is locked while it is open";
+    EXPECT_FALSE(harness::serialLockFiles(cable.unitEnd()).empty()) << "the port is locked while it is open";
 
     host.signal(GetParam());
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.stderrText(), "");
     EXPECT_EQ(host.pendingStdout(), "stopped after 0 frames (0 answered, 0 silent), 0 dropped buffers\n");
-    EXPECT_EQ(host::serialLockFiles(cable.unitEnd()), std::vector<std::string>{});
+    EXPECT_EQ(harness::serialLockFiles(cable.unitEnd()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM,
 // the host stops as it does on SIGTERM instead of dying of SIGPIPE.
 TEST(HostStdout, ClosedPipeStopsCleanly)
 {
-    ChildProcess host({kHost, "--pty", "--stdin", "--library", host::libraryPath()}, true);
+    ChildProcess host({kHost, "--pty", "--stdin", "--library", harness::libraryPath()}, true);
     ASSERT_TRUE(listening(host)) << host.stderrText();
     host.closeStdout();
     host.writeStdin("gate closed\n");  // confirmed by a line on the closed pipe
@@ -149,7 +149,7 @@ TEST(HostStdout, ClosedPipeStopsCleanly)
 // at last, and the host takes requests again.
 TEST(HalfReplies, ReaderThatStartsLate)
 {
-    ChildProcess host({kHost, "--pty", "--library", host::libraryPath(), "--word", "2=253"});
+    ChildProcess host({kHost, "--pty", "--library", harness::libraryPath(), "--word", "2=253"});
     const std::string path = listeningPath(host);
     ASSERT_FALSE(path.empty()) << host.stderrText();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -208,7 +208,7 @@ TEST(BadLibrary, NullResultIsReportedAndStops)
     const std::string path = listeningPath(host);
     ASSERT_FALSE(path.empty()) << host.stderrText();
     // The host ends at once, so the master's line hangs up before its timeout.
-    const Outcome master = host::run({kMaster, "--port", path, "--timeout", "5000", "RTV1"});
+    const Outcome master = harness::run({kMaster, "--port", path, "--timeout", "5000", "RTV1"});
     EXPECT_EQ(master.status, 4) << master.out << master.err;
     EXPECT_EQ(host.finish(), 3);
     EXPECT_EQ(host.stderrText(), "quorvane-host: " + std::string(QUORVANE_NULL_RESULT_LIBRARY)
@@ -220,14 +220,14 @@ TEST(BadLibrary, NullResultIsReportedAndStops)
 // and program headers and cut the segments that follow.
 TEST(BadLibrary, CutShortIsRefused)
 {
-    std::ifstream in(host::libraryPath(), std::ios::binary);
+    std::ifstream in(harness::libraryPath(), std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(whole.size(), 4096u);
     const std::string path = "/tmp/quorvane-" + std::to_string(::getpid()) + "-" + testName() + ".so";
     const std::size_t kept = 8192;
     std::ofstream(path, std::ios::binary).write(whole.data(), std::streamsize(kept));
 
-    const Outcome r = host::run({kHost, "--pty", "--library", path});
+    const Outcome r = harness::run({kHost, "--pty", "--library", path});
     ::unlink(path.c_str());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");

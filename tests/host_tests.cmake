@@ -28,7 +28,7 @@ add_executable(host_tools_test
     host_support/host_output.cpp
     host_support/serial_cable.cpp
 )
-target_link_libraries(host_tools_test PRIVATE quorvane_host_support GTest::gtest_main)
+target_link_libraries(host_tools_test PRIVATE quorvane_test_harness GTest::gtest_main)
 target_compile_definitions(host_tools_test PRIVATE
     QUORVANE_HOST_PROGRAM="$<TARGET_FILE:quorvane-host>"
     QUORVANE_MASTER_PROGRAM="$<TARGET_FILE:quorvane-master>"

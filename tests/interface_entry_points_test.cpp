@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 
-using host::DriverTest;
-using host::Library;
-using host::sharedLibrary;
+using harness::DriverTest;
+using harness::Library;
+using harness::sharedLibrary;
 
 TEST(EntryPoints, AllThirteenResolve)
 {
@@ -56,7 +56,7 @@ TEST_F(DriverTest, NullAddressesDoNoHarm)
 
 TEST(EntryPoints, UnusedInterfaceReturnsFixedResults)
 {
-    const host::EntryPoints &api = sharedLibrary().api;
+    const harness::EntryPoints &api = sharedLibrary().api;
     EXPECT_EQ(api.SetRegisterData(), 0);
     EXPECT_EQ(api.AddListReadVar(), 0);
     EXPECT_EQ(api.AddListWriteVar(), 0);
@@ -77,7 +77,7 @@ TEST_F(DriverTest, CallbackIsStoredNeverCalled)
 // A later FlashLocalRegister replaces the areas: the old ones are left alone.
 TEST_F(DriverTest, FlashLocalRegisterReplacesTheAreas)
 {
-    host::Registers other;
+    harness::Registers other;
     other.bits()[quorvane::kGateBit] = 1;
     lib.api.FlashLocalRegister(other.bits(), other.words(), 7);
     QByteArray request("STR1\r\n");

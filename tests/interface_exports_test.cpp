@@ -20,7 +20,7 @@ namespace {
 
 // The export directory of the loaded module, read in place: on Windows the module
 // handle is the address at which the image is mapped.
-std::set<std::string> exportedNames(const host::Library &lib)
+std::set<std::string> exportedNames(const harness::Library &lib)
 {
     std::set<std::string> names;
     const auto *base = static_cast<const unsigned char *>(lib.handle());
@@ -43,9 +43,9 @@ std::set<std::string> exportedNames(const host::Library &lib)
 
 #else
 
-std::set<std::string> exportedNames(const host::Library &)
+std::set<std::string> exportedNames(const harness::Library &)
 {
-    const std::string command = std::string(QUORVANE_NM) + " -D --defined-only " + host::libraryPath();
+    const std::string command = std::string(QUORVANE_NM) + " -D --defined-only " + harness::libraryPath();
     std::set<std::string> names;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -67,9 +67,9 @@ std::set<std::string> exportedNames(const host::Library &)
 
 TEST(Exports, ExactlyTheEntryPointsAndTheConstructor)
 {
-    const host::Library &lib = host::sharedLibrary();
+    const harness::Library &lib = harness::sharedLibrary();
     ASSERT_TRUE(lib.loaded()) << lib.error();
-    std::set<std::string> expected(host::entryPointNames().begin(), host::entryPointNames().end());
+    std::set<std::string> expected(harness::entryPointNames().begin(), harness::entryPointNames().end());
     // Itanium ABI (GCC, MinGW included): complete-object and base-object constructors.
     expected.insert("_ZN8QuorvaneC1Ev");
     expected.insert("_ZN8QuorvaneC2Ev");

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using host::DriverTest;
+using harness::DriverTest;
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(DriverTest, ResultRecordReadThroughOffsets)
     const QByteArray requests[] = {"STR1\r\n", "ST", "RTV1\r\n", "XXXX\r\n"};
     for (const QByteArray &r : requests) {
         const auto *result = static_cast<const unsigned char *>(lib.api.DataCom(&r, r.size()));
-        EXPECT_EQ(int32At(result, kFrameDone), r.endsWith("\r\n") ? 1 : 0) << host::printable(r);
+        EXPECT_EQ(int32At(result, kFrameDone), r.endsWith("\r\n") ? 1 : 0) << harness::printable(r);
         for (const Span &s : kResultPlain)
             EXPECT_TRUE(allZero(result, s)) << "bytes " << s.from << " to " << s.to;
         EXPECT_TRUE(holdsDefaultHandle<QString>(result, kResultText1));

@@ -48,7 +48,7 @@ TEST(QtRuntime, IsTheQtCoreBuiltAgainst)
     const std::string loaded = loadedQtCore();
     ASSERT_FALSE(loaded.empty());
 #if defined(_WIN32)
-    EXPECT_EQ(loaded, host::loader::besideProgram(QUORVANE_QTCORE_DLL));
+    EXPECT_EQ(loaded, loader::besideProgram(QUORVANE_QTCORE_DLL));
 #else
     char real[PATH_MAX];
     ASSERT_NE(realpath(QUORVANE_QTCORE_FILE, real), nullptr) << QUORVANE_QTCORE_FILE;

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-using host::DriverTest;
-using host::Exchange;
+using harness::DriverTest;
+using harness::Exchange;
 using namespace quorvane;
 
 namespace {
@@ -90,7 +90,7 @@ TEST_F(DriverTest, EveryCallEmptiesTheQueue)
         QByteArray("STR1\r\n"),     // complete, closed gate (set below)
     };
     for (const QByteArray &next : followUps) {
-        SCOPED_TRACE(host::printable(next));
+        SCOPED_TRACE(harness::printable(next));
         regs.bits()[kGateBit] = 1;
         ASSERT_TRUE(send("STP1\r\n").replied);
         if (next == "STR1\r\n")
@@ -219,7 +219,7 @@ TEST_F(DriverTest, MarksAreSetNotToggled)
 // The driver never clears a bit: the host's logic does.
 TEST_F(DriverTest, NoCommandClearsABit)
 {
-    for (int i = 0; i < host::Registers::kBitCount; ++i)
+    for (int i = 0; i < harness::Registers::kBitCount; ++i)
         regs.bits()[i] = 1;
     for (const char *r : {"STR1\r\n", "STP1\r\n", "SET1 00.0\r\n", "RTV1\r\n", "ERR1\r\n"}) {
         const Exchange ex = send(r);

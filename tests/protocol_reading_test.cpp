@@ -3,8 +3,8 @@
 
 #include "support/driver_fixture.h"
 
-using host::DriverTest;
-using host::Exchange;
+using harness::DriverTest;
+using harness::Exchange;
 using namespace quorvane;
 
 namespace {

@@ -12,7 +12,7 @@ quorvane_test(driver_load_unload_test driver_load_unload_test.cpp)
 # Load, ten thousand mixed requests, unload: the program that `make valgrind` runs
 # under memcheck. On its own it checks the answers, so it runs in the suite too.
 add_executable(driver_memcheck driver_memcheck_main.cpp)
-target_link_libraries(driver_memcheck PRIVATE quorvane_host_support)
+target_link_libraries(driver_memcheck PRIVATE quorvane_test_harness)
 quorvane_tool_target(driver_memcheck)
 quorvane_platform_test(driver_memcheck)
 add_test(NAME DriverMemcheck.TenThousandFrames COMMAND driver_memcheck)

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace host {
+namespace harness {
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, bool pipeStdin)
 {
@@ -189,4 +189,4 @@ std::vector<std::string> lines(const std::string &text)
     return out;
 }
 
-} // namespace host
+} // namespace harness

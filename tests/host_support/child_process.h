@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace harness {
 
 using namespace std::chrono_literals;
 
@@ -72,4 +72,4 @@ Outcome run(const std::vector<std::string> &argv, std::chrono::milliseconds with
 // Splits output into lines, without the newlines.
 std::vector<std::string> lines(const std::string &text);
 
-} // namespace host
+} // namespace harness

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-namespace host {
+namespace harness {
 
 std::string listeningPath(ChildProcess &host)
 {
@@ -24,4 +24,4 @@ std::string unstamped(ChildProcess &host)
     return std::regex_match(*line, m, stamped) ? m[1].str() : "(unstamped) " + *line;
 }
 
-} // namespace host
+} // namespace harness

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace host {
+namespace harness {
 
 inline const std::string kHost = QUORVANE_HOST_PROGRAM;
 inline const std::string kMaster = QUORVANE_MASTER_PROGRAM;
@@ -18,4 +18,4 @@ std::string listeningPath(ChildProcess &host);
 // saying so, which no expected line equals.
 std::string unstamped(ChildProcess &host);
 
-} // namespace host
+} // namespace harness

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace host {
+namespace harness {
 
 SerialCable::SerialCable(const std::string &testName)
 {
@@ -70,4 +70,4 @@ std::vector<std::string> serialLockFiles(const std::string &device)
     return found;
 }
 
-} // namespace host
+} // namespace harness

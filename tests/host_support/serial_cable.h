@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace harness {
 
 class SerialCable {
 public:
@@ -44,4 +44,4 @@ private:
 // as '_', in the usual lock directories).
 std::vector<std::string> serialLockFiles(const std::string &device);
 
-} // namespace host
+} // namespace harness

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace harness {
 
 class DriverTest : public ::testing::Test {
 protected:
@@ -31,4 +31,4 @@ protected:
     Registers regs;
 };
 
-} // namespace host
+} // namespace harness

@@ -1,113 +1,17 @@
 #include "host_library.h"
 
 #include "interface/register_map.h"
-#include "loader.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <type_traits>
 
-namespace host {
-namespace loader {
-
-// The loader, as the host uses it.
-#if defined(_WIN32)
-
-void *open(const std::string &path, std::string &error)
-{
-    // A host links its Qt, so its QtCore4.dll is in the process before any driver.
-    // Beside a test program that links the real Qt under another name, the host's
-    // stand-in is loaded here, once and for good (tests/win32_flavours); where the
-    // program links QtCore4.dll itself, this only takes another reference.
-    static const HMODULE hostQt = LoadLibraryA("QtCore4.dll");
-    (void)hostQt;
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (!module)
-        error = "LoadLibrary(" + path + ") failed, error " + std::to_string(GetLastError());
-    return reinterpret_cast<void *>(module);
-}
-
-void *symbol(void *handle, const char *name)
-{
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-}
-
-void close(void *handle)
-{
-    FreeLibrary(static_cast<HMODULE>(handle));
-}
-
-bool isLoaded(const std::string &path)
-{
-    // GetModuleHandle neither loads nor counts a reference.
-    return GetModuleHandleA(path.c_str()) != nullptr;
-}
-
-std::string besideProgram(const std::string &fileName)
-{
-    std::vector<char> buffer(MAX_PATH);
-    DWORD n;
-    while ((n = GetModuleFileNameA(nullptr, buffer.data(), DWORD(buffer.size()))) == buffer.size())
-        buffer.resize(buffer.size() * 2);
-    std::string path(buffer.data(), n);
-    return path.substr(0, path.find_last_of("\\/") + 1) + fileName;
-}
-
-#else
-
-void *open(const std::string &path, std::string &error)
-{
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        error = dlerror();
-    return handle;
-}
-
-void *symbol(void *handle, const char *name)
-{
-    return dlsym(handle, name);
-}
-
-void close(void *handle)
-{
-    dlclose(handle);
-}
-
-bool isLoaded(const std::string &path)
-{
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
-}
-
-std::string besideProgram(const std::string &fileName)
-{
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    std::string path(buffer.data(), n > 0 ? std::size_t(n) : 0);
-    return path.substr(0, path.find_last_of('/') + 1) + fileName;
-}
-
-#endif
-
-} // namespace loader
+namespace harness {
 
 const std::vector<std::string> &entryPointNames()
 {
-    static const std::vector<std::string> names = {
-        "SetComInfo", "FlashLocalRegister", "RegistCallBackFuncIntf", "DataCom",
-        "ComCommunication", "GetRegisterData", "SetRegisterData", "ReCreatReadVarList",
-        "AddListReadVar", "AddListWriteVar", "AddListOnceReadVar", "PLCAddressChangeIntef",
-        "QueryFinishFlag"};
+    static const std::vector<std::string> names(loader::kEntryPointNames,
+                                                loader::kEntryPointNames + loader::kEntryPointCount);
     return names;
 }
 
@@ -123,48 +27,25 @@ std::string libraryPath()
 #endif
 }
 
-Library::Library(const std::string &path)
+namespace {
+
+// A host links its Qt, so its QtCore4.dll is in the process before any driver. Beside
+// a test program that links the real Qt under another name, the host's stand-in is
+// loaded here, once and for good (tests/win32_flavours); where the program links
+// QtCore4.dll itself, this only takes another reference.
+const std::string &hostQtLoaded(const std::string &path)
 {
-    handle_ = loader::open(path, error_);
-    if (!handle_)
-        return;
-    auto resolve = [&](auto &slot, const char *name) {
-        void *symbol = loader::symbol(handle_, name);
-        if (!symbol)
-            missing_.push_back(name);
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
-    };
-    resolve(api.SetComInfo, "SetComInfo");
-    resolve(api.FlashLocalRegister, "FlashLocalRegister");
-    resolve(api.RegistCallBackFuncIntf, "RegistCallBackFuncIntf");
-    resolve(api.DataCom, "DataCom");
-    resolve(api.ComCommunication, "ComCommunication");
-    resolve(api.GetRegisterData, "GetRegisterData");
-    resolve(api.SetRegisterData, "SetRegisterData");
-    resolve(api.ReCreatReadVarList, "ReCreatReadVarList");
-    resolve(api.AddListReadVar, "AddListReadVar");
-    resolve(api.AddListWriteVar, "AddListWriteVar");
-    resolve(api.AddListOnceReadVar, "AddListOnceReadVar");
-    resolve(api.PLCAddressChangeIntef, "PLCAddressChangeIntef");
-    resolve(api.QueryFinishFlag, "QueryFinishFlag");
+#if defined(_WIN32)
+    static void *const hostQt = loader::open("QtCore4.dll", loader::HostLoad, nullptr);
+    (void)hostQt;
+#endif
+    return path;
 }
 
-Library::~Library()
-{
-    close();
-}
+} // namespace
 
-void Library::close()
+Library::Library(const std::string &path) : loader::Library(hostQtLoaded(path))
 {
-    if (handle_)
-        loader::close(handle_);
-    handle_ = nullptr;
-    api = EntryPoints();
-}
-
-void *Library::symbol(const char *name) const
-{
-    return handle_ ? loader::symbol(handle_, name) : nullptr;
 }
 
 bool stillLoaded(const std::string &path)
@@ -216,11 +97,8 @@ Exchange exchange(Library &lib, Registers &regs, const QByteArray &request, std:
     const auto bitsBefore = regs.bitImage();
     const auto wordsBefore = regs.wordImage();
 
-    auto *result = static_cast<const unsigned char *>(
-        lib.api.DataCom(&request, count.value_or(request.size())));
-    std::int32_t frameDone;
-    std::memcpy(&frameDone, result + 20, sizeof frameDone);
-    ex.frameDone = frameDone;
+    const auto *result = static_cast<const ResultRecord *>(lib.api.DataCom(&request, count.value_or(request.size())));
+    ex.frameDone = result->frameDone;
 
     if (auto *frame = static_cast<FrameRecord *>(lib.api.ComCommunication())) {
         ex.replied = true;
@@ -280,4 +158,4 @@ std::string printable(const QByteArray &bytes)
     return out.str();
 }
 
-} // namespace host
+} // namespace harness

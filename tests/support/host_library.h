@@ -4,7 +4,7 @@
 #pragma once
 
 #include "interface/host_records.h"
-#include "loader.h"
+#include "tools/loader/loader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,33 +16,12 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace harness {
 
-// Signatures as the host declares them.
-using SetComInfoFn = void (*)(void *);
-using FlashLocalRegisterFn = void (*)(std::uint8_t *, std::uint16_t *, std::int32_t);
-using RegistCallBackFuncIntfFn = void (*)(void *, void *);
-using DataComFn = void *(*)(const QByteArray *, std::int32_t);
-using ComCommunicationFn = void *(*)();
-using GetRegisterDataFn = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, QByteArray *, std::int32_t);
-using ReCreatReadVarListFn = std::int32_t (*)(QList<VarRecord> *);
-using NoArgFn = std::int32_t (*)();
-
-struct EntryPoints {
-    SetComInfoFn SetComInfo = nullptr;
-    FlashLocalRegisterFn FlashLocalRegister = nullptr;
-    RegistCallBackFuncIntfFn RegistCallBackFuncIntf = nullptr;
-    DataComFn DataCom = nullptr;
-    ComCommunicationFn ComCommunication = nullptr;
-    GetRegisterDataFn GetRegisterData = nullptr;
-    NoArgFn SetRegisterData = nullptr;
-    ReCreatReadVarListFn ReCreatReadVarList = nullptr;
-    NoArgFn AddListReadVar = nullptr;
-    NoArgFn AddListWriteVar = nullptr;
-    NoArgFn AddListOnceReadVar = nullptr;
-    NoArgFn PLCAddressChangeIntef = nullptr;
-    NoArgFn QueryFinishFlag = nullptr;
-};
+// Signatures as the host declares them, resolved by the shared loader.
+using loader::EntryPoints;
+using loader::NoArgFn;
+using loader::ConstructorFn;
 
 // The thirteen names the host resolves.
 const std::vector<std::string> &entryPointNames();
@@ -50,26 +29,10 @@ const std::vector<std::string> &entryPointNames();
 // Path of the library under test: $QUORVANE_LIBRARY, else the one built beside the tests.
 std::string libraryPath();
 
-class Library {
+// The library under test, loaded as the host loads it.
+class Library : public loader::Library {
 public:
     explicit Library(const std::string &path = libraryPath());
-    ~Library();
-    Library(const Library &) = delete;
-    Library &operator=(const Library &) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string &error() const { return error_; }
-    const std::vector<std::string> &missing() const { return missing_; }
-    void *handle() const { return handle_; }
-    void *symbol(const char *name) const;  // any exported name, null when absent
-    void close();
-
-    EntryPoints api;
-
-private:
-    void *handle_ = nullptr;
-    std::string error_;
-    std::vector<std::string> missing_;
 };
 
 // True while the library at `path` is mapped into this process.
@@ -122,10 +85,10 @@ Exchange exchange(Library &lib, Registers &regs, const QByteArray &request,
 // Control bytes escaped, for readable failure messages.
 std::string printable(const QByteArray &bytes);
 
-} // namespace host
+} // namespace harness
 
 // Readable QByteArray values in GoogleTest messages.
 inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 {
-    *out << '"' << host::printable(bytes) << '"';
+    *out << '"' << harness::printable(bytes) << '"';
 }

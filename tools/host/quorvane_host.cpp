@@ -1,0 +1,369 @@
+// quorvane-host: stands in for the host application. It loads a Quorvane library by
+// path, owns the settings record and the register areas, and runs the host's loop on a
+// serial line (a real port, or a pseudo-terminal it creates): gather the received
+// bytes, hand them to DataCom after each read, send what ComCommunication returns.
+
+#include "interface/host_records.h"
+#include "tools/common/command_line.h"
+#include "tools/common/control_input.h"
+#include "tools/common/driver_library.h"
+#include "tools/common/line.h"
+#include "tools/common/messages.h"
+#include "tools/common/presets.h"
+#include "tools/common/slot.h"
+#include "tools/common/stop_signals.h"
+
+#include <QCoreApplication>
+
+#include <map>
+#include <memory>
+
+using namespace quorvane;
+using tools::Fault;
+using tools::Registers;
+
+namespace {
+
+const char *const kProgram = "quorvane-host";
+// A buffer this long without a frame end is noise: the longest request is 12 bytes.
+const int kMaxGathered = 64;
+// How often --reconnect tries the lost port again.
+const int kReconnectMs = 250;
+
+// Registered with the driver, which stores it and must never call it.
+void unexpectedCallback()
+{
+    tools::printError(kProgram, "the driver called the host's callback");
+}
+
+struct Settings {
+    bool quiet = false;
+    bool hex = false;
+    bool keepMarks = false;
+};
+
+// The host's side of the link: set-up in the host's order, then one exchange per frame.
+class Host {
+public:
+    Host(tools::DriverLibrary &lib, Registers &regs, tools::Line &line, Settings settings)
+        : lib_(lib), regs_(regs), line_(line), settings_(settings)
+    {
+        lib_.api().SetComInfo(&comInfo_);
+        lib_.api().RegistCallBackFuncIntf(reinterpret_cast<void *>(&unexpectedCallback), this);
+        lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
+        line_.onReadable = [this] { received(); };
+        line_.onDrained = [this] { drained(); };
+    }
+
+    // Called once when the library breaks the host's contract; the host stops.
+    std::function<void(const QString &)> onLibraryFault;
+
+    // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed".
+    void control(const QString &text)
+    {
+        const QString command = text.section(' ', 0, 0);
+        const QString argument = text.section(' ', 1).trimmed();
+        try {
+            QString what;
+            if (command == "word")
+                what = tools::setPreset(regs_, WordArea, argument);
+            else if (command == "bit")
+                what = tools::setPreset(regs_, BitArea, argument);
+            else if (command == "gate")
+                what = tools::setGate(regs_, argument);
+            else
+                throw Fault{"use 'word N=V', 'bit N=V' or 'gate open|closed'"};
+            tools::printLine(QString("%1  set %2").arg(tools::timeOfDay(), what));
+        } catch (const Fault &fault) {
+            tools::printError(kProgram, QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
+        }
+    }
+
+    // The line went: what was gathered belongs to no frame any more.
+    void lineLost()
+    {
+        gathered_.clear();
+        stalled_ = false;
+        line_.pauseReading(false);
+    }
+
+    void printSummary() const
+    {
+        tools::printLine(QString("stopped after %1 frames (%2 answered, %3 silent), %4 dropped buffers")
+                             .arg(frames_).arg(answered_).arg(frames_ - answered_).arg(dropped_));
+        for (const auto &w : written_) {
+            const QString line = "written: " + writeText(w.first, w.second.last);
+            tools::printLine(line + QString(" (%1 time%2)").arg(w.second.count).arg(w.second.count > 1 ? "s" : ""));
+        }
+    }
+
+private:
+    using Register = std::pair<int, int>;  // (area, index)
+
+    // "bit 22 RTV1 handled" for a bit set to 1, else "label = value" (a word's in its unit).
+    static QString writeText(const Register &r, int value)
+    {
+        const auto area = RegisterArea(r.first);
+        QString text = tools::registerLabel(area, r.second);
+        if (area == WordArea)
+            text += " = " + tools::wordValueText(r.second, quint16(value));
+        else if (value != 1)
+            text += QString(" = %1").arg(value);
+        return text;
+    }
+
+    void received()
+    {
+        if (stalled_ || broken_)
+            return;
+        const QByteArray arrived = line_.read();
+        if (arrived.isEmpty())
+            return;
+        gathered_.append(arrived);
+
+        const Registers before = regs_;
+        const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&gathered_, gathered_.size()));
+        if (!result) {
+            broken_ = true;
+            line_.pauseReading(true);
+            if (onLibraryFault)
+                onLibraryFault(QString("%1: DataCom returned a null result for \"%2\"; stopping")
+                                   .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(gathered_))));
+            return;
+        }
+        const bool done = result->frameDone == 1;
+        const auto *frame = static_cast<const FrameRecord *>(lib_.api().ComCommunication());
+        QByteArray reply;
+        if (frame) {
+            reply = frame->data.left(qBound(0, frame->length, frame->data.size()));
+            line_.write(reply);
+        }
+        // A reply the line has no room for goes out whole when it has; meanwhile the
+        // host reads nothing more, as a host blocked in its write would.
+        if (line_.pending() > 0) {
+            stalled_ = true;
+            line_.pauseReading(true);
+            tools::printLine(QString("%1  line full: %2 bytes of the reply wait; reading paused")
+                                 .arg(tools::timeOfDay()).arg(line_.pending()));
+        }
+        noteWrites(before);
+
+        if (done || frame) {
+            ++frames_;
+            answered_ += frame ? 1 : 0;
+            report(frame ? &reply : nullptr, QString());
+        } else if (gathered_.size() > kMaxGathered) {
+            ++dropped_;
+            report(nullptr, QString("dropped: %1 bytes without a frame end").arg(gathered_.size()));
+        }
+    }
+
+    void drained()
+    {
+        if (!stalled_)
+            return;
+        stalled_ = false;
+        tools::printLine(QString("%1  line drained: reading again").arg(tools::timeOfDay()));
+        line_.pauseReading(false);
+        received();  // what arrived meanwhile
+    }
+
+    void noteWrites(const Registers &before)
+    {
+        for (int i = 0; i < tools::kBitCount; ++i) {
+            if (regs_.bits[i] != before.bits[i])
+                writes_[{BitArea, i}] = regs_.bits[i];
+        }
+        for (int i = 0; i < tools::kWordCount; ++i) {
+            if (regs_.words[i] != before.words[i])
+                writes_[{WordArea, i}] = regs_.words[i];
+        }
+    }
+
+    QString bytesText(const QByteArray &bytes) const
+    {
+        return settings_.hex ? tools::hexBytes(bytes) : '"' + tools::escaped(bytes) + '"';
+    }
+
+    // One line for the exchange; then the marks and requests are taken, as a host whose
+    // logic acts on them would, so that the next frame shows its own writes.
+    void report(const QByteArray *reply, const QString &dropped)
+    {
+        QStringList writes;
+        for (const auto &w : writes_) {
+            writes << writeText(w.first, w.second);
+            Count &c = written_[w.first];
+            ++c.count;
+            c.last = w.second;
+        }
+        if (!settings_.quiet) {
+            QString text = tools::timeOfDay() + "  " + bytesText(gathered_) + " ";
+            text += !dropped.isEmpty() ? dropped : reply ? "-> " + bytesText(*reply) : QString("-> no reply");
+            if (!writes.isEmpty())
+                text += "  " + writes.join(", ");
+            tools::printLine(text);
+        }
+        if (!settings_.keepMarks) {
+            for (const auto &r : kRegisterMap) {
+                if (r.access == SetToOneAccess)
+                    regs_.bits[r.index] = 0;
+            }
+        }
+        writes_.clear();
+        gathered_.clear();
+    }
+
+    struct Count {
+        int count = 0;
+        int last = 0;
+    };
+
+    tools::DriverLibrary &lib_;
+    Registers &regs_;
+    tools::Line &line_;
+    const Settings settings_;
+    ComInfo comInfo_{};
+    QByteArray gathered_;
+    bool stalled_ = false;
+    bool broken_ = false;
+    std::map<Register, int> writes_;  // the value written, this frame
+    std::map<Register, Count> written_;  // over the run
+    int frames_ = 0;
+    int answered_ = 0;
+    int dropped_ = 0;
+};
+
+tools::CommandLine commandLine()
+{
+    std::vector<tools::OptionSpec> options = {
+        {"port", nullptr, "DEVICE", "Serial device to serve, e.g. /dev/ttyUSB0 (a bare name is looked for in /dev)."},
+        {"pty", nullptr, nullptr, "Create a pseudo-terminal and print the path a master should open."},
+        {"reconnect", nullptr, nullptr, "With --port: when the line is lost, wait for it to return and serve on."},
+    };
+    for (const auto &o : tools::lineOptions())
+        options.push_back(o);
+    const std::vector<tools::OptionSpec> more = {
+        {"library", nullptr, "PATH", "Quorvane library to load (default: the one beside this program, else the one built with it)."},
+        {"word", nullptr, "N=V", "Preset a word: index=raw value, or name=value in its unit. Repeatable."},
+        {"bit", nullptr, "N=V", "Preset a bit: index=value or name=value. Repeatable."},
+        {"gate", nullptr, "STATE", "Responder gate (bit 100): open (default) or closed."},
+        {"preset", nullptr, "FILE", "INI file of presets: [bits] and [words] keyed by register name."},
+        {"stdin", nullptr, nullptr, "Read register changes from standard input while running."},
+        {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
+        {"quiet", nullptr, nullptr, "Print no line per exchange."},
+        {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
+    };
+    options.insert(options.end(), more.begin(), more.end());
+    return tools::CommandLine(
+        kProgram, "quorvane-host --port DEVICE [--reconnect] [line options] [presets] [--library PATH]\n"
+                  "quorvane-host --pty [presets] [--library PATH]",
+        "Stands in for the host application: runs a Quorvane library on a serial line.", options,
+        "Exit status:\n"
+        "  0  stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE\n"
+        "  1  the line was lost (without --reconnect)\n"
+        "  2  bad command line, preset, library or port: nothing was served\n"
+        "  3  the library returned a null result from DataCom");
+}
+
+void applyPresets(Registers &regs, const tools::CommandLine &options)
+{
+    regs.bits[kGateBit] = 1;
+    if (options.isSet("preset"))
+        tools::loadPresetFile(regs, options.value("preset"));
+    const std::pair<const char *, RegisterArea> kinds[] = {{"word", WordArea}, {"bit", BitArea}};
+    for (const auto &kind : kinds) {
+        for (const QString &preset : options.values(kind.first)) {
+            try {
+                tools::setPreset(regs, kind.second, preset);
+            } catch (const Fault &fault) {
+                throw Fault{QString("--%1 %2: %3").arg(kind.first, tools::quoted(preset), fault.message)};
+            }
+        }
+    }
+    if (options.isSet("gate")) {
+        try {
+            tools::setGate(regs, options.value("gate"));
+        } catch (const Fault &fault) {
+            throw Fault{"--" + fault.message};
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    tools::CommandLine options = commandLine();
+
+    try {
+        options.parse(tools::programArguments(argc, argv));
+        if (options.printedInformation())
+            return 0;
+        if (!options.positional().isEmpty())
+            throw Fault{QString("unexpected argument '%1'").arg(tools::quoted(options.positional().first()))};
+        if (options.isSet("port") == options.isSet("pty"))
+            throw Fault{"give either --port DEVICE or --pty"};
+        if (options.isSet("reconnect") && !options.isSet("port"))
+            throw Fault{"--reconnect goes with --port: a pseudo-terminal of the host's own is never lost"};
+        const tools::LineSettings lineSettings = tools::lineSettings(options);
+        const QString device = options.value("port");
+        if (options.isSet("port") && device.isEmpty())
+            throw Fault{"bad --port '': the name of a serial device"};
+
+        Registers regs;
+        applyPresets(regs, options);
+
+        tools::DriverLibrary lib(tools::libraryPath(options.isSet("library"), options.value("library")));
+        std::unique_ptr<tools::Line> line =
+            options.isSet("pty") ? tools::openPseudoTerminal() : tools::openSerialLine(device, lineSettings);
+
+        Settings settings;
+        settings.quiet = options.isSet("quiet");
+        settings.hex = options.isSet("hex");
+        settings.keepMarks = options.isSet("keep-marks");
+        Host host(lib, regs, *line, settings);
+        std::unique_ptr<tools::ControlInput> control;
+        if (options.isSet("stdin"))
+            control = std::make_unique<tools::ControlInput>([&](const QString &text) { host.control(text); });
+
+        int status = 0;
+        host.onLibraryFault = [&](const QString &message) {
+            tools::printError(kProgram, message);
+            status = 3;
+            app.quit();
+        };
+
+        // Without --reconnect a lost line ends the run; with it, the port is tried
+        // again every kReconnectMs until it opens.
+        tools::Timer retry([&] {
+            QString reason;
+            if (!line->reopen(&reason))
+                return;
+            tools::printLine(QString("%1  back on %2").arg(tools::timeOfDay(), tools::quotedPath(line->name())));
+            retry.stop();
+        });
+        line->onLost = [&](const QString &reason) {
+            host.lineLost();
+            const QString what = QString("lost %1: %2").arg(tools::quotedPath(line->name()), reason);
+            if (options.isSet("reconnect")) {
+                tools::printLine(QString("%1  %2; waiting for it to return").arg(tools::timeOfDay(), what));
+                retry.start(kReconnectMs, true);
+                return;
+            }
+            tools::printError(kProgram, what);
+            status = 1;
+            app.quit();
+        };
+        tools::StopSignals stop([&](int) { app.quit(); });
+
+        tools::printLine("library " + tools::quotedPath(lib.path()));
+        tools::printLine("listening on " + tools::quotedPath(line->name()));
+        app.exec();
+        host.printSummary();
+        return status;
+    } catch (const Fault &fault) {
+        tools::printError(kProgram, fault.message);
+        return fault.status;
+    }
+}
