@@ -1,6 +1,5 @@
 # The stand-in host and the master tool, run as the processes they are.
-# host/ comes later in the tree and builds the tools only on Linux against Qt 5
-# (QtSerialPort).
+# tools/ builds them only on Linux against Qt 5 (QtSerialPort).
 if(NOT QUORVANE_QT_MAJOR EQUAL 5 OR WIN32)
     return()
 endif()
@@ -39,3 +38,9 @@ target_compile_definitions(host_tools_test PRIVATE
 add_dependencies(host_tools_test quorvane-host quorvane-master host_stub_library host_null_result_library)
 quorvane_tool_target(host_tools_test)
 gtest_discover_tests(host_tools_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# quorvane-master's command table and decoding, against the built driver, with no line.
+add_executable(master_commands_test master_commands_test.cpp)
+target_link_libraries(master_commands_test PRIVATE quorvane_master_commands quorvane_test_harness GTest::gtest_main)
+quorvane_tool_target(master_commands_test)
+gtest_discover_tests(master_commands_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

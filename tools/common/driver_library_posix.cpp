@@ -76,7 +76,8 @@ QString nativePath(const QString &path)
 
 std::string loaderPath(const QString &native)
 {
-    return QFile::encodeName(native).toStdString();
+    const QByteArray bytes = QFile::encodeName(native);
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
 QString refusal(const QString &path)

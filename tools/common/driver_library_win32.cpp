@@ -62,7 +62,8 @@ QString nativePath(const QString &path)
 
 std::string loaderPath(const QString &native)
 {
-    return native.toUtf8().toStdString();
+    const QByteArray utf8 = native.toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
 QString refusal(const QString &path)
