@@ -7,12 +7,11 @@
 // of bytes the test owns and compares afterwards.
 
 #include "interface/register_map.h"
+#include "tools/loader/loader.h"
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #endif
 
@@ -23,47 +22,29 @@
 
 namespace {
 
+// The library under test, loaded as the host loads it; on Windows, as a host's process
+// would hold it, with whichever Qt Core the program's folder has loaded first.
+std::string libraryUnderTest()
+{
 #if defined(_WIN32)
-std::string besideProgram(const char *file)
-{
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string self(path, n);
-    return self.substr(0, self.find_last_of("\\/") + 1) + file;
-}
-
-// As a host's process would hold it: whichever Qt Core the folder has, loaded first.
-void loadFoldersQt()
-{
     for (const char *qt : {"QtCore4.dll", "QtCored4.dll"})
-        LoadLibraryA(besideProgram(qt).c_str());
+        loader::open(loader::besideProgram(qt), loader::HostLoad, nullptr);
+    return loader::besideProgram("Quorvane.dll");
+#else
+    return QUORVANE_LIBRARY_PATH;
+#endif
 }
 
 struct Library {
-    Library() : handle((loadFoldersQt(), LoadLibraryA(besideProgram("Quorvane.dll").c_str()))) {}
+    Library() : handle(loader::open(libraryUnderTest(), loader::HostLoad, nullptr)) {}
     ~Library()
     {
         if (handle)
-            FreeLibrary(handle);
+            loader::close(handle);
     }
-    template <class F> F get(const char *name)
-    {
-        return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(handle, name)));
-    }
-    HMODULE handle;
-};
-#else
-struct Library {
-    Library() : handle(dlopen(QUORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library()
-    {
-        if (handle)
-            dlclose(handle);
-    }
-    template <class F> F get(const char *name) { return reinterpret_cast<F>(dlsym(handle, name)); }
+    template <class F> F get(const char *name) { return reinterpret_cast<F>(loader::symbol(handle, name)); }
     void *handle;
 };
-#endif
 
 // A handle and the block it points to, as a Qt 4 QByteArray lays them out: any read
 // or write through it by the library shows in the bytes.

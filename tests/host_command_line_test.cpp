@@ -1,8 +1,8 @@
 // Bad command lines: one line on stderr naming the fault, exit status 2, nothing on
 // stdout (the host never announces a line it does not serve).
 
-#include "host_support/child_process.h"
-#include "host_support/host_output.h"
+#include "tool_support/child_process.h"
+#include "tool_support/host_output.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>

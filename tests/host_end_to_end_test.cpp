@@ -2,8 +2,8 @@
 // pseudo-terminal: every command answered byte for byte, the silent cases silent for
 // the master's whole timeout, and each register write visible in the host's output.
 
-#include "host_support/child_process.h"
-#include "host_support/host_output.h"
+#include "tool_support/child_process.h"
+#include "tool_support/host_output.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>

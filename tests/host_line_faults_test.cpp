@@ -2,9 +2,9 @@
 // the master, a master that stops reading, the signals a terminal sends, and
 // libraries that are broken. Every wait is on a process's output or its end.
 
-#include "host_support/child_process.h"
-#include "host_support/host_output.h"
-#include "host_support/serial_cable.h"
+#include "tool_support/child_process.h"
+#include "tool_support/host_output.h"
+#include "tool_support/serial_cable.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>

@@ -23,9 +23,9 @@ add_executable(host_tools_test
     host_end_to_end_test.cpp
     host_command_line_test.cpp
     host_line_faults_test.cpp
-    host_support/child_process.cpp
-    host_support/host_output.cpp
-    host_support/serial_cable.cpp
+    tool_support/child_process.cpp
+    tool_support/host_output.cpp
+    tool_support/serial_cable.cpp
 )
 target_link_libraries(host_tools_test PRIVATE quorvane_test_harness GTest::gtest_main)
 target_compile_definitions(host_tools_test PRIVATE

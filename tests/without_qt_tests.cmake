@@ -1,13 +1,13 @@
 # The library built against Qt 4 in a process without a Qt Core it can bind: it answers
 # as a driver that cannot reply, and quorvane-check says why in one line. The test
-# program links no Qt and loads the library itself. Included by tests/CMakeLists.txt
+# program links no Qt and loads the library through the host-side loader. Included by tests/CMakeLists.txt
 # after check_tests.cmake.
 
 add_executable(driver_without_qt_test driver_without_qt_test.cpp)
 target_include_directories(driver_without_qt_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(driver_without_qt_test SYSTEM PRIVATE
     $<TARGET_PROPERTY:${QUORVANE_QTCORE},INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_libraries(driver_without_qt_test PRIVATE GTest::gtest_main ${CMAKE_DL_LIBS})
+target_link_libraries(driver_without_qt_test PRIVATE quorvane_loader GTest::gtest_main)
 quorvane_tool_target(driver_without_qt_test)
 
 if(NOT WIN32)
