@@ -72,7 +72,7 @@ TEST_F(LostLine, HostNamesThePortAndEnds)
     cable.pull();
     EXPECT_EQ(host.finish(), 1);
     EXPECT_EQ(host.stderrText(), "quorvane-host: lost " + cable.unitEnd() + ": end of file or hang-up\n");
-    EXPECT_EQ(firstLine(host.pendingStdout()), "stopped after 1 frames (1 answered, 0 silent), 0 dropped buffers");
+    EXPECT_EQ(firstLine(host.pendingStdout()), "stopped after 1 frame (1 answered, 0 silent), 0 dropped buffers");
 }
 
 // With --reconnect every loss and every return is a line, and the host serves again

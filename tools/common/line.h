@@ -36,13 +36,15 @@ public:
     // The line's name as the user gave it ("/dev/ttyUSB0", "/dev/pts/4").
     virtual QString name() const = 0;
 
-    // Every byte received since the last call (nothing when none).
+    // Every byte received since the last call (nothing when none); at most the few
+    // kilobytes the line holds for its reader.
     virtual QByteArray read() = 0;
     // Queues `bytes` whole; they go out as the line takes them, in order, never cut.
     virtual void write(const QByteArray &bytes) = 0;
     // Bytes written and not yet taken by the line.
     virtual qint64 pending() const = 0;
-    // While paused, onReadable is not called; bytes wait on the line.
+    // While paused, onReadable is not called and the line takes no more than a few
+    // kilobytes: its buffers fill and the other end's writes wait.
     virtual void pauseReading(bool paused) = 0;
 
     // Reopens the same line after a loss (the adapter came back): false while it

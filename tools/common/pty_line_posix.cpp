@@ -2,7 +2,9 @@
 // a master opens the terminal side by its path. The host keeps its own descriptor on
 // the terminal side, in raw mode, so the line neither hangs up between two masters nor
 // echoes or translates a byte. Replies the terminal side has no room for wait in
-// `pending_` and go out, whole and in order, when a master reads.
+// `pending_` and go out, whole and in order, when a master reads. While reading is
+// paused nothing is taken from the terminal side: its buffer fills and the master's
+// writes wait.
 
 #include "line.h"
 
@@ -101,7 +103,7 @@ public:
 private:
     void readable()
     {
-        if (onReadable)
+        if (!paused_ && !lost_ && onReadable)
             onReadable();
     }
 
