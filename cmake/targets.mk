@@ -88,18 +88,26 @@ check-windows-exports: win32
 	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION); quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
 
 # The package for integrators: the DLL, the check program, the bench tools, a README and
-# checksums.
+# checksums of every file; and bench/, to try the tools on a machine without the host:
+# the QtCore4.dll they were built against with its runtime DLLs, Qt's licence and the
+# changes made to its source, and unit.ini (cmake/dist_bench.sh). The zip is checked
+# as a user unpacks it, with a Wine run from bench/ (tests/dist_test.sh), and removed
+# when it falls short.
 QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST_DIR ?= dist
 DIST_NAME = Quorvane-$(QUORVANE_VERSION)-win32-qt4.8
 DIST_FILES = $(WIN32_DLL) $(BUILD_WIN32)/host/quorvane-check.exe $(BUILD_WIN32)/host/quorvane-host.exe \
     $(BUILD_WIN32)/host/quorvane-master.exe $(BUILD_WIN32)/README.txt
 dist: check-windows-exports
-	@bash cmake/deps.sh dist
+	@bash cmake/deps.sh windows dist
 	@for f in $(DIST_FILES); do [ -f $$f ] || { echo "dist: $$f was not built"; exit 1; }; done
-	rm -rf dist/$(DIST_NAME) dist/$(DIST_NAME).zip
-	mkdir -p dist/$(DIST_NAME)
-	cp $(DIST_FILES) dist/$(DIST_NAME)/
-	cd dist/$(DIST_NAME) && sha256sum $(notdir $(DIST_FILES)) > SHA256SUMS
-	cd dist && zip -q -X -r $(DIST_NAME).zip $(DIST_NAME)
-	rm -rf dist/$(DIST_NAME)
-	@zip -sf dist/$(DIST_NAME).zip
+	rm -rf $(DIST_DIR)/$(DIST_NAME) $(DIST_DIR)/$(DIST_NAME).zip
+	mkdir -p $(DIST_DIR)/$(DIST_NAME)
+	cp $(DIST_FILES) $(DIST_DIR)/$(DIST_NAME)/
+	@prefix=$$(bash cmake/qt4.sh win32) && bash cmake/dist_bench.sh $(DIST_DIR)/$(DIST_NAME)/bench "$$prefix"
+	cd $(DIST_DIR)/$(DIST_NAME) && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > ../SHA256SUMS.tmp && \
+	    mv ../SHA256SUMS.tmp SHA256SUMS
+	cd $(DIST_DIR) && zip -q -X -r $(DIST_NAME).zip $(DIST_NAME)
+	rm -rf $(DIST_DIR)/$(DIST_NAME)
+	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { rm -f $(DIST_DIR)/$(DIST_NAME).zip; exit 1; }
+	@zip -sf $(DIST_DIR)/$(DIST_NAME).zip
