@@ -33,12 +33,17 @@ if(NOT CMAKE_DLLTOOL)
     find_program(CMAKE_DLLTOOL NAMES ${guessed} i686-w64-mingw32-dlltool dlltool REQUIRED)
 endif()
 
-# A folder for one run: the check program, `library` as Quorvane.dll, Qt beside them.
+# A folder for one run: the check program, `library` as Quorvane.dll, Qt beside them
+# (QtCore4.dll and its runtime, or the files given after the library).
 function(check_folder name library)
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    set(qt ${ARGN})
+    if(NOT qt)
+        set(qt ${QUORVANE_WIN32_QT_RUNTIME})
+    endif()
     add_custom_target(${name} ALL
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${check_program} ${QUORVANE_WIN32_QT_RUNTIME} ${folder}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${check_program} ${qt} ${folder}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${library} ${folder}/Quorvane.dll
         COMMENT "quorvane-check folder ${name}")
     add_dependencies(${name} quorvane_wine_prefix)
@@ -107,3 +112,36 @@ add_dependencies(check_debug_qt debug_qt_dll)
 add_test(NAME QuorvaneCheck.NamesADllNotThere
     COMMAND ${CMAKE_COMMAND} -DSTATUS=1 "-DEXPECT=FAIL +load +Quorvane.dll needs QtCored4.dll, which cannot be loaded"
             -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_debug_qt/quorvane-check.exe)
+
+# QtCore4.dll there, but not the compiler's runtime it loads itself (the project's Qt,
+# built by MinGW): the DLL that is missing is named, not QtCore4.dll.
+if(QUORVANE_WIN32_FLAVOUR STREQUAL "native" AND QUORVANE_WIN32_QT_RUNTIME MATCHES "libstdc[+][+]-6[.]dll")
+    set(libgcc ${QUORVANE_WIN32_QT_RUNTIME})
+    list(FILTER libgcc INCLUDE REGEX "libgcc_s_dw2-1[.]dll$")
+    set(qt_runtime_cases
+        # folder, DLLs beside QtCore4.dll, what the qt line says
+        check_qt_without_runtime ""
+            "QtCore4.dll needs libgcc_s_dw2-1.dll, which cannot be loaded from here [(]error 126[)] [(]and 1 more missing imports[)]"
+        check_qt_without_libstdcxx "${libgcc}"
+            "QtCore4.dll needs libstdc[+][+]-6.dll, which cannot be loaded from here [(]error 126[)]\n"
+    )
+    list(LENGTH qt_runtime_cases n)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE 0 ${last} 3)
+        math(EXPR j "${i} + 1")
+        math(EXPR k "${i} + 2")
+        list(GET qt_runtime_cases ${i} name)
+        list(GET qt_runtime_cases ${j} beside)
+        list(GET qt_runtime_cases ${k} said)
+        check_folder(${name} ${library_under_test} ${QUORVANE_QTCORE4_DLL} ${beside})
+        if(NOT QUORVANE_TEST_LIBRARY)
+            add_dependencies(${name} Quorvane)
+        endif()
+        # Run from its folder: the loader looks in the current directory too, and this
+        # one holds Qt's runtime.
+        add_test(NAME QuorvaneCheck.NamesWhatQtCoreLacks.${name}
+            COMMAND ${CMAKE_COMMAND} -DSTATUS=1 "-DEXPECT=^FAIL +qt +${said}"
+                    -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/${name}/quorvane-check.exe
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    endforeach()
+endif()

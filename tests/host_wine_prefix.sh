@@ -4,8 +4,15 @@
 # unit's end), and the null graphics driver, so that Qt's event loop gets the hidden
 # window it needs without a display. All of it is done once, before any test runs:
 # tests that share the prefix never restart its server.
-#   host_wine_prefix.sh PREFIX DEVICE_DIR COM_NUMBER...
+#   host_wine_prefix.sh [--headless] PREFIX DEVICE_DIR COM_NUMBER...
+# --headless leaves Wine's graphics driver as it comes, which makes no window without a
+# display: the prefix where the tools must say so rather than hang.
 set -euo pipefail
+graphics=null
+if [ "$1" = --headless ]; then
+    graphics=
+    shift
+fi
 prefix=$1 devices=$2
 shift 2
 export WINEPREFIX="$prefix" WINEDEBUG=-all
@@ -15,7 +22,9 @@ rm -rf "$prefix"
 mkdir -p "$devices"
 wineboot --init >/dev/null 2>&1
 wineserver --wait
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null
+if [ -n "$graphics" ]; then
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d "$graphics" /f >/dev/null
+fi
 for n in "$@"; do
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$devices/com$n" /f >/dev/null
 done
@@ -32,4 +41,4 @@ for n in "$@"; do
         exit 1
     fi
 done
-echo "Wine prefix $prefix: COM$1..COM${!#} mapped into $devices"
+echo "Wine prefix $prefix: COM$1..COM${!#} mapped into $devices${graphics:+, graphics driver $graphics}"

@@ -5,7 +5,8 @@
 #   host_wine_test.sh CASE COM_NUMBER
 # Environment: WINEPREFIX, QUORVANE_WIN_TOOLS (quorvane-host.exe, quorvane-master.exe,
 # Quorvane.dll and Qt), QUORVANE_LINUX_TOOLS (quorvane-host, quorvane-master),
-# QUORVANE_DEVICES (where the COM ports lead), QUORVANE_SOCAT, QUORVANE_WORK.
+# QUORVANE_DEVICES (where the COM ports lead), QUORVANE_SOCAT, QUORVANE_PYTHON (for
+# tests/duplex_cable.py), QUORVANE_WORK.
 # Every wait is on a line of output or on a process; the deadlines only keep a broken
 # run from hanging.
 set -uo pipefail
@@ -57,6 +58,18 @@ plug() {
     done
     fail "socat did not join the two ends"
 }
+# A cable of tests/duplex_cable.py instead: socat waits in its write to one end while
+# the other end's bytes wait with it, so a host that stops reading would also stop its
+# own replies on the way to the master.
+plug_duplex() {
+    rm -f "$win_end" "$peer_end"
+    mkfifo "$work/cable.fifo"
+    "$QUORVANE_PYTHON" "${BASH_SOURCE[0]%/*}/duplex_cable.py" "$win_end" "$peer_end" >"$work/cable.fifo" &
+    started+=("$!")
+    exec {cable_out}<"$work/cable.fifo"
+    rm -f "$work/cable.fifo"
+    IFS= read -r -t "$deadline" -u "$cable_out" line && [ "$line" = ready ] || fail "the duplex cable did not come up"
+}
 pull() {
     kill "$socat_pid"
     wait "$socat_pid" 2>/dev/null
@@ -102,6 +115,11 @@ expect_run() {  # expect_run STATUS STDOUT PROGRAM ARGS...
         fail "$(basename "$1") ${*:2}: status $status, output '$out' (stderr '$err'); expected $want_status, '$want_out'"
 }
 
+# A lost line's reason as the Windows tools may give it: Wine ends a hung-up terminal's
+# read with ERROR_BROKEN_PIPE or, when the read itself fails first, ERROR_NOT_READY;
+# any other code is worded by the tool with its number.
+loss_reason='(end of file or hang-up|the port went: [^%]+ \(error [0-9]+\))'
+
 # The register image both hosts serve: every reading command has a value to show.
 preset="$work/unit.ini"
 cat >"$preset" <<'EOF'
@@ -144,7 +162,7 @@ declare -A reply=(
 declare -A answer=(
     [RTV1]='RTV1 temperature 25.3 °C' [RTI1]='RTI1 temperature -0.5 °C' [RTS1]='RTS1 temperature 23.4 °C'
     [RFV1]='RFV1 flow 0.5 L/min' [RPV1]='RPV1 pressure 2.3 Bar'
-    [RAM1]='RAM1 alarm code AM3808: bit 1 alarm 1, bit 6 alarm 6, bit 7 alarm 7, bit 8 alarm 8'
+    [RAM1]='RAM1 alarm code AM3808: code bits for alarm 1, alarm 6, alarm 7, alarm 8'
     [ERR1]='ERR1 status ! (an alarm is set)' [STR1]='STR1 acknowledged' [STP1]='STP1 acknowledged'
     ["SET1 -25.0"]='SET1 -25.0 acknowledged'
 )
@@ -168,11 +186,11 @@ exchanges() {  # exchanges MASTER PORT
         expect_line "\"${frame[$c]}\" -> \"${reply[$c]}\"  ${writes[$c]}"
     done
     expect_run 1 'XYZ1\r\n no reply within 500 ms' $master --port "$port" --timeout 500 --raw 'XYZ1\r\n'
-    expect_line '"XYZ1\r\n" -> no reply'
+    expect_line '"XYZ1\r\n" -> no reply (the driver has no command of this keyword and size)'
     echo "gate closed" >&"$tool_in"
-    expect_line "set bit 100 responder gate = 0"
+    expect_line "set bit 100 responder gate = 0; closed: the driver answers no request until bit 100 is exactly 1"
     expect_run 1 'RTV1 no reply within 500 ms' $master --port "$port" --timeout 500 RTV1
-    expect_line '"RTV1\r\n" -> no reply'
+    expect_line '"RTV1\r\n" -> no reply (gate closed: bit 100 = 0, not 1)'
 }
 
 summary=(
@@ -224,7 +242,7 @@ windows-host-line-lost)
     status=$?
     [ "$status" = 1 ] || fail "lost line: exit status $status, expected 1"
     got=$(tr -d '\r' <"$work/host.err")
-    [ "$got" = "quorvane-host: lost \\\\.\\$com: end of file or hang-up" ] || fail "lost line: stderr '$got'"
+    [[ $got =~ ^"quorvane-host: lost \\\\.\\$com: "$loss_reason$ ]] || fail "lost line: stderr '$got'"
     ;;
 windows-host-reconnect)
     # With --reconnect the host waits for the port to return and serves on.
@@ -233,13 +251,14 @@ windows-host-reconnect)
     next_line "library ..."
     expect_line "listening on $com"
     pull
-    expect_line "lost $com: end of file or hang-up; waiting for it to return"
+    next_line "the loss"
+    [[ $line =~ ^[0-9:.]+"  lost $com: "$loss_reason"; waiting for it to return"$ ]] || fail "the loss: '$line'"
     plug
     expect_line "back on $com"
     expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
     expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
     kill -INT "$tool_pid"
-    expect_line "stopped after 1 frames (1 answered, 0 silent), 0 dropped buffers"
+    expect_line "stopped after 1 frame (1 answered, 0 silent), 0 dropped buffers"
     tool_status
     status=$?
     [ "$status" = 0 ] || fail "Ctrl-C after reconnecting: exit status $status, expected 0"
@@ -289,11 +308,15 @@ windows-host-refusals)
         "--port $com --baud fast|quorvane-host: bad --baud 'fast': a positive number of bits per second"
         "--port $com --library none.dll|quorvane-host: cannot load none.dll (looked for *\\none.dll): no such file"
         "--port $com --library $work/short.dll|quorvane-host: cannot load *short.dll*: the file is cut short: 40000 bytes, its sections need *"
+        # The loader's own text, its insert filled with the file ("%1 is not a valid
+        # Win32 application", Wine's "Bad EXE format for %1.").
+        "--port $com --library $work/README.txt|quorvane-host: cannot load *README.txt*: *README.txt* (error 193)"
         "--port $com --library $QUORVANE_WIN_TOOLS/QtCore4.dll|quorvane-host: *QtCore4.dll lacks entry points $(echo SetComInfo FlashLocalRegister \
             RegistCallBackFuncIntf DataCom ComCommunication GetRegisterData SetRegisterData ReCreatReadVarList \
             AddListReadVar AddListWriteVar AddListOnceReadVar PLCAddressChangeIntef QueryFinishFlag | sed 's/ /, /g')"
     )
     head -c 40000 "$QUORVANE_WIN_TOOLS/Quorvane.dll" >"$work/short.dll"  # a copy that stopped part of the way
+    echo "Quorvane: read me first." >"$work/README.txt"                   # a file that is no DLL at all
     for r in "${refusals[@]}"; do
         args=${r%%|*} want=${r#*|}
         # shellcheck disable=SC2086
@@ -301,6 +324,7 @@ windows-host-refusals)
         pattern=${want//\\/\\\\}  # backslashes literal, "*" a wildcard
         # shellcheck disable=SC2053
         [[ $err == $pattern ]] || fail "$args: stderr '$err', expected '$want'"
+        [[ $err != *%* ]] || fail "$args: a system message's insert left unfilled: '$err'"
         [ "$status" = 2 ] && [ -z "$out" ] || fail "$args: status $status, output '$out'"
     done
     # (A port another program holds is not among them: Wine opens a COM port twice.)
@@ -332,8 +356,90 @@ windows-master-line-lost)
     wait "$master_pid"
     status=$?
     got=$(tr -d '\r' <"$work/master.err")
-    [ "$status" = 4 ] && [ "$got" = "quorvane-master: lost $com: end of file or hang-up" ] ||
+    [ "$status" = 4 ] && [[ $got =~ ^"quorvane-master: lost $com: "$loss_reason$ ]] ||
         fail "lost line under a polling master: status $status, stderr '$got'"
+    ;;
+windows-host-paused-line)
+    # While reading is paused the host takes at most a few kilobytes more off the port:
+    # a master that writes on is held up by the port's buffers, not taken into the
+    # host's memory. Then every reply that waited arrives whole and in order, and the
+    # host takes the rest.
+    plug_duplex
+    start_tool host wine "$win_host" --port "$com" --word 2=253
+    next_line "library ..."
+    expect_line "listening on $com"
+    exec {cable}<>"$peer_end"
+    exchange='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
+    replies=0
+    full=no
+    while [ $full = no ] && [ $replies -lt 50000 ]; do
+        printf 'RTV1\r\n' >&"$cable"
+        next_line "an exchange or the line full"
+        if [[ $line == *"  line full: "* ]]; then
+            full=yes
+            next_line "the exchange that filled the line"
+        fi
+        [[ $line == *"  $exchange" ]] || fail "expected an exchange, got '$line'"
+        replies=$((replies + 1))
+    done
+    [ $full = yes ] || fail "the line never filled after $replies replies"
+    # From here on the host's lines (a dropped buffer per read of the filler) go to a file.
+    cat <&"$tool_out" >"$work/rest.out" &
+    cat_pid=$!
+    started+=("$cat_pid")
+    rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$tool_pid/status"; }
+    rss_before=$(rss)
+    # The master writes on: 16 MiB without a frame end, 512 bytes a write.
+    filler=$((16 * 1024 * 1024))
+    dd if=/dev/zero bs=512 count=$((filler / 512)) 2>/dev/null | tr '\0' x >"$work/filler"
+    dd if="$work/filler" bs=512 2>/dev/null >&"$cable" &
+    writer_pid=$!
+    started+=("$writer_pid")
+    # What the writer gets onto the line while the host is paused: the port's buffers
+    # fill and then every write waits, however long we look. A host that went on reading
+    # takes it all (Wine moves megabytes a second): after a few seconds the writer is
+    # through or well on its way, and the host holds what it took.
+    timeout 5 tail -s 0.1 --pid="$writer_pid" -f /dev/null
+    written=$(sed -n 's/^wchar: //p' "/proc/$writer_pid/io" 2>/dev/null || echo "$filler")
+    rss_after=$(rss)
+    kill -0 "$writer_pid" 2>/dev/null || fail "the host took all $filler bytes while its reading was paused"
+    [ "$written" -lt $((1024 * 1024)) ] ||
+        fail "the host took $written bytes while its reading was paused (the port holds some kilobytes)"
+    [ $((rss_after - rss_before)) -lt 8192 ] ||
+        fail "the host grew by $((rss_after - rss_before)) kB while its reading was paused"
+    timeout "$deadline" head -c $((replies * 10)) <&"$cable" >"$work/received" || fail "the replies did not arrive"
+    for ((i = 0; i < replies; i++)); do printf '+25.3 C$\r\n'; done >"$work/expected"
+    cmp -s "$work/received" "$work/expected" ||
+        fail "received $(wc -c <"$work/received") bytes, not $replies whole replies: $(cmp "$work/received" "$work/expected")"
+    # Reading again, the host takes what waited: the writer gets through.
+    timeout $((deadline * 2)) tail -s 0.1 --pid="$writer_pid" -f /dev/null || fail "the host did not take the rest after the line drained"
+    kill -INT "$tool_pid"
+    tool_status
+    status=$?
+    wait "$cat_pid"
+    tr -d '\r' <"$work/rest.out" >"$work/rest.txt"
+    [ "$status" = 0 ] || fail "Ctrl-C after the filler: exit status $status, expected 0"
+    grep -q '^[0-9:.]*  line drained: reading again$' "$work/rest.txt" || fail "no 'line drained' line"
+    grep -q "^stopped after $replies frames ($replies answered, 0 silent), [1-9][0-9]* dropped buffers?$" "$work/rest.txt" ||
+        fail "summary: $(grep '^stopped' "$work/rest.txt")"
+    ;;
+windows-host-headless | windows-master-headless)
+    # No display and Wine's graphics driver as it comes (this test's prefix): Qt's event
+    # loop cannot make its hidden window. Each tool says so, and how to fix it, in one
+    # line with exit status 2, rather than open the port and hang; --version needs no
+    # loop.
+    unset DISPLAY WAYLAND_DISPLAY
+    plug  # a port that opens: a tool that went on would serve it
+    tool=quorvane-host args=(--port "$com")
+    if [ "$case_name" = windows-master-headless ]; then
+        tool=quorvane-master args=(--port "$com" --timeout 1000 RTV1)
+    fi
+    run wine "$QUORVANE_WIN_TOOLS/$tool.exe" --version
+    [ "$status" = 0 ] && [[ $out == "$tool "* ]] || fail "--version: status $status, output '$out' (stderr '$err')"
+    run timeout "$deadline" wine "$QUORVANE_WIN_TOOLS/$tool.exe" "${args[@]}"
+    [ "$status" = 2 ] && [ -z "$out" ] &&
+        [[ $err =~ ^"$tool: Qt's event loop cannot run: Wine cannot make its hidden window without a display"( \(error [0-9]+\))?"; select Wine's null graphics driver once with wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f"$ ]] ||
+        fail "${args[*]}: status $status, output '$out', stderr '$err'"
     ;;
 *)
     fail "unknown case"

@@ -5,7 +5,8 @@
 #   QUORVANE_TEST_LINUX_TOOLS  folder of the Linux quorvane-host and quorvane-master
 # The tests share a Wine prefix of their own, made at build time with every COM port
 # they use already mapped, so none of them restarts its server: each has its own COM
-# number, device path and folder, and they run in parallel.
+# number, device path and folder, and they run in parallel. The headless cases have a
+# second prefix, made the same way but without the null graphics driver.
 
 set(QUORVANE_TEST_WIN_TOOLS "" CACHE PATH "Folder of the Windows quorvane-host.exe and quorvane-master.exe")
 set(QUORVANE_TEST_LINUX_TOOLS "" CACHE PATH "Folder of the Linux quorvane-host and quorvane-master")
@@ -28,19 +29,39 @@ set(host_wine_cases
     windows-master-line-lost 26
     windows-host-line-full 27
 )
-set(com_prefix ${CMAKE_BINARY_DIR}/wine-com)
+# Its cable is tests/duplex_cable.py.
+find_program(QUORVANE_PYTHON python3)
+if(QUORVANE_PYTHON)
+    list(APPEND host_wine_cases windows-host-paused-line 30)
+else()
+    message(STATUS "COM port tests under Wine: no python3, host.wine.windows-host-paused-line not added")
+endif()
+# The same in a prefix of their own, with Wine's graphics driver as it comes and no
+# display: Qt's event loop cannot run there.
+set(headless_wine_cases
+    windows-host-headless 28
+    windows-master-headless 29
+)
 set(com_devices ${CMAKE_BINARY_DIR}/host-com)
-set(com_numbers)
-foreach(item IN LISTS host_wine_cases)
-    if(item MATCHES "^[0-9]+$")
-        list(APPEND com_numbers ${item})
-    endif()
-endforeach()
-add_custom_command(OUTPUT ${com_prefix}/.made
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_prefix.sh ${com_prefix} ${com_devices} ${com_numbers}
-    COMMAND ${CMAKE_COMMAND} -E touch ${com_prefix}/.made
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_prefix.sh
-    COMMENT "Wine prefix ${com_prefix} with COM ports mapped")
+
+# A prefix with the COM ports of `cases` mapped; `option` is host_wine_prefix.sh's.
+function(wine_com_prefix prefix cases option)
+    set(numbers)
+    foreach(item IN LISTS cases)
+        if(item MATCHES "^[0-9]+$")
+            list(APPEND numbers ${item})
+        endif()
+    endforeach()
+    add_custom_command(OUTPUT ${prefix}/.made
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_prefix.sh ${option} ${prefix} ${com_devices} ${numbers}
+        COMMAND ${CMAKE_COMMAND} -E touch ${prefix}/.made
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_prefix.sh ${CMAKE_CURRENT_LIST_FILE}  # the cases' ports
+        COMMENT "Wine prefix ${prefix} with COM ports mapped")
+endfunction()
+set(com_prefix ${CMAKE_BINARY_DIR}/wine-com)
+set(headless_prefix ${CMAKE_BINARY_DIR}/wine-headless)
+wine_com_prefix(${com_prefix} "${host_wine_cases}" "")
+wine_com_prefix(${headless_prefix} "${headless_wine_cases}" --headless)
 
 # A bench folder: the tools beside the library under test and Qt, as in the package.
 set(tools_dir ${CMAKE_CURRENT_BINARY_DIR}/host-tools)
@@ -49,18 +70,26 @@ add_custom_target(quorvane_win32_host_tools ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             ${QUORVANE_TEST_WIN_TOOLS}/quorvane-host.exe ${QUORVANE_TEST_WIN_TOOLS}/quorvane-master.exe
             ${library_under_test} ${QUORVANE_WIN32_QT_RUNTIME} ${tools_dir}
-    DEPENDS ${com_prefix}/.made
+    DEPENDS ${com_prefix}/.made ${headless_prefix}/.made
     COMMENT "The Windows tools, the library under test and Qt in ${tools_dir}")
 
-list(LENGTH host_wine_cases n)
-math(EXPR last "${n} - 1")
-foreach(i RANGE 0 ${last} 2)
-    math(EXPR j "${i} + 1")
-    list(GET host_wine_cases ${i} name)
-    list(GET host_wine_cases ${j} number)
-    add_test(NAME host.wine.${name}
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_test.sh ${name} ${number})
-    set_tests_properties(host.wine.${name} PROPERTIES
-        TIMEOUT 120
-        ENVIRONMENT "WINEPREFIX=${com_prefix};QUORVANE_WIN_TOOLS=${tools_dir};QUORVANE_LINUX_TOOLS=${QUORVANE_TEST_LINUX_TOOLS};QUORVANE_DEVICES=${com_devices};QUORVANE_SOCAT=${QUORVANE_SOCAT};QUORVANE_WORK=${CMAKE_CURRENT_BINARY_DIR}/host-wine")
-endforeach()
+function(host_wine_tests prefix cases)
+    list(LENGTH cases n)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE 0 ${last} 2)
+        math(EXPR j "${i} + 1")
+        list(GET cases ${i} name)
+        list(GET cases ${j} number)
+        add_test(NAME host.wine.${name}
+            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_test.sh ${name} ${number})
+        set_tests_properties(host.wine.${name} PROPERTIES
+            TIMEOUT 120
+            ENVIRONMENT "WINEPREFIX=${prefix};QUORVANE_WIN_TOOLS=${tools_dir};QUORVANE_LINUX_TOOLS=${QUORVANE_TEST_LINUX_TOOLS};QUORVANE_DEVICES=${com_devices};QUORVANE_SOCAT=${QUORVANE_SOCAT};QUORVANE_PYTHON=${QUORVANE_PYTHON};QUORVANE_WORK=${CMAKE_CURRENT_BINARY_DIR}/host-wine")
+    endforeach()
+endfunction()
+host_wine_tests(${com_prefix} "${host_wine_cases}")
+host_wine_tests(${headless_prefix} "${headless_wine_cases}")
+if(QUORVANE_PYTHON)
+    # Some thousand exchanges fill the line first; 50 s on a busy machine of 15 cores.
+    set_tests_properties(host.wine.windows-host-paused-line PROPERTIES TIMEOUT 300)
+endif()

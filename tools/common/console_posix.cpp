@@ -17,4 +17,10 @@ void useUtf8Console()
 {
 }
 
+// Qt's Unix event loop waits in poll() on descriptors (glib's loop the same way) and
+// opens no window system: wherever the program starts, the loop runs.
+void requireEventLoop()
+{
+}
+
 } // namespace tools

@@ -37,7 +37,7 @@ DriverLibrary::DriverLibrary(const QString &given)
 
     library_.reset(new loader::Library(loaderPath(native), loader::BesideLibraryLoad));
     if (!library_->loaded())
-        throw Fault{QString("cannot load %1: %2").arg(where, loadFailure(library_->failure()))};
+        throw Fault{QString("cannot load %1: %2").arg(where, loadFailure(library_->failure(), native))};
     if (!library_->missing().empty()) {
         const Fault fault = missingEntryPoints(native, library_->missing());
         library_.reset();

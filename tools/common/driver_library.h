@@ -43,7 +43,7 @@ std::string loaderPath(const QString &native);
 // (the loader would map it and crash, or call it "not a valid application"); empty
 // when the loader is to say.
 QString refusal(const QString &path);
-// Why the loader refused it, as a message ends.
-QString loadFailure(const loader::Failure &failure);
+// Why the loader refused the file at `native`, as a message ends.
+QString loadFailure(const loader::Failure &failure, const QString &native);
 
 } // namespace tools

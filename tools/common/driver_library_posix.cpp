@@ -85,7 +85,7 @@ QString refusal(const QString &path)
     return cutShort(path);  // a missing file: dlopen says so
 }
 
-QString loadFailure(const loader::Failure &failure)
+QString loadFailure(const loader::Failure &failure, const QString &)
 {
     return quoted(QString::fromLocal8Bit(failure.text.c_str()), 2048);
 }

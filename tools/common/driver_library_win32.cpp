@@ -2,6 +2,9 @@
 // DLL copied only part of the way is otherwise reported by the loader as merely "not a
 // valid application", or mapped with sections reading zeros. The loader looks for its
 // dependencies (QtCore4.dll) beside it first.
+//
+// The loader's messages name the file they are about ("%1 is not a valid Win32
+// application"): the insert is the file's path.
 
 #include "driver_library.h"
 
@@ -73,10 +76,9 @@ QString refusal(const QString &path)
     return cutShort(path);
 }
 
-QString loadFailure(const loader::Failure &failure)
+QString loadFailure(const loader::Failure &failure, const QString &native)
 {
-    const QString message = systemText(DWORD(failure.code));
-    return QString("%1 (error %2)").arg(message.isEmpty() ? QString("system error") : message).arg(failure.code);
+    return systemMessage(DWORD(failure.code), QStringList() << quotedPath(native));
 }
 
 } // namespace tools

@@ -7,8 +7,14 @@
 //
 // The read's timeouts are "wait for the first byte, then return once the line is quiet
 // for a millisecond": ReadIntervalTimeout 1, no total timeout. A removed adapter shows
-// as a failing read or write (Wine reports a hung-up terminal as ERROR_BROKEN_PIPE), and
-// that is the lost line.
+// as a failing read or write (Wine reports a hung-up terminal as ERROR_BROKEN_PIPE, or
+// as ERROR_NOT_READY when the terminal's read fails first), and that is the lost line.
+//
+// The bytes taken off the port and not yet read are bounded (kMostHeld, as the Linux
+// port's read buffer is): once that much waits, no read is posted until the main thread
+// takes some. So while reading is paused the line takes a few kilobytes more and then
+// nothing: the bytes wait in the port's driver, and once its buffer is full the
+// master's writes wait too, as on a host that stopped reading its port.
 //
 // Also here: --pty, which Windows has no counterpart for.
 
@@ -29,19 +35,34 @@ namespace tools {
 
 namespace {
 
-QString systemMessage(DWORD error)
-{
-    QString message = systemText(error);
-    if (message.endsWith('.'))
-        message.chop(1);
-    return QString("%1 (error %2)").arg(message.isEmpty() ? QString("system error") : message).arg(error);
-}
-
-// Why a read or write failed, as a lost line's message gives it.
+// Why a read or write failed, as a lost line's message gives it. The system's own text
+// for these says little about a port ("Not ready.", "The request is not supported."):
+// each is put in words of the line, with its code.
 QString lossReason(DWORD error)
 {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         return "end of file or hang-up";
+    struct Known {
+        DWORD error;
+        const char *words;
+    };
+    static const Known known[] = {
+        // Wine: the terminal behind the port hung up (its read failed with EIO).
+        {ERROR_NOT_READY, "the device is not ready: hung up or unplugged"},
+        // Windows: what USB serial drivers answer, on a read, a write or
+        // ClearCommError, once their adapter is pulled.
+        {ERROR_DEVICE_REMOVED, "the device was removed"},
+        {ERROR_DEVICE_NOT_CONNECTED, "the device is not connected"},
+        {ERROR_ACCESS_DENIED, "the device refused the read or write, as a pulled adapter does"},
+        {ERROR_BAD_COMMAND, "the device no longer knows the read or write, as a pulled adapter does"},
+        {ERROR_GEN_FAILURE, "the device stopped working"},
+        {ERROR_OPERATION_ABORTED, "the port's driver ended the read or write"},
+        {ERROR_INVALID_HANDLE, "the port's handle is no longer valid"},
+    };
+    for (const Known &k : known) {
+        if (k.error == error)
+            return QString("the port went: %1 (error %2)").arg(QString::fromLatin1(k.words), QString::number(error));
+    }
     return "the port went: " + systemMessage(error);
 }
 
@@ -51,6 +72,9 @@ QString devicePath(const QString &name)
 {
     return name.startsWith("\\\\.\\") ? name : "\\\\.\\" + name;
 }
+
+// Bytes taken off the port for a reader that has not taken them yet.
+const int kMostHeld = 16384;
 
 class Win32SerialLine : public Line {
 public:
@@ -81,8 +105,11 @@ public:
     QByteArray read() override
     {
         QMutexLocker lock(&mutex_);
+        const bool wasFull = received_.size() >= kMostHeld;
         QByteArray bytes = received_;
         received_.clear();
+        if (wasFull)
+            SetEvent(wakeEvent_);  // room again: the reader posts its read
         return bytes;
     }
 
@@ -97,6 +124,8 @@ public:
 
     qint64 pending() const override { return pending_.size(); }
 
+    // Paused, the main thread reads nothing, so what is held reaches kMostHeld and the
+    // reader stops posting reads.
     void pauseReading(bool paused) override
     {
         paused_ = paused;
@@ -124,9 +153,10 @@ private:
             const DWORD error = GetLastError();
             // Windows opens a COM port for one program at a time: another one holding
             // it shows as access denied.
+            const QStringList inserts = QStringList() << path;
             *reason = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
-                          ? "busy or not permitted (" + systemMessage(error) + ")"
-                          : systemMessage(error);
+                          ? "busy or not permitted (" + systemMessage(error, inserts) + ")"
+                          : systemMessage(error, inserts);
             return false;
         }
         if (!configure(reason)) {
@@ -309,7 +339,8 @@ private:
 
     // Reader thread. It touches the port, its own OVERLAPPED and, under the mutex,
     // received_, lostReason_ and the hand-over flags; everything else is the main
-    // thread's.
+    // thread's. A read is posted only while fewer than kMostHeld bytes wait; read()
+    // wakes the loop when it makes room.
     void readerLoop()
     {
         char chunk[512];
@@ -317,7 +348,12 @@ private:
         bool reading = false;
         bool watchingWrite = false;
         for (;;) {
-            if (!reading) {
+            bool room;
+            {
+                QMutexLocker lock(&mutex_);
+                room = received_.size() < kMostHeld;
+            }
+            if (!reading && room) {
                 overlapped = OVERLAPPED();
                 overlapped.hEvent = readEvent_;
                 ResetEvent(readEvent_);
@@ -339,22 +375,33 @@ private:
                 }
                 reading = true;
             }
-            HANDLE events[3] = {wakeEvent_, readEvent_, writeEvent_};
-            const DWORD which = WaitForMultipleObjects(watchingWrite ? 3 : 2, events, FALSE, INFINITE);
+            // The read's event only while a read is posted: it stays set after one ends.
+            // An event not waited for gets index 3, which no wait on three returns.
+            HANDLE events[3] = {wakeEvent_};
+            DWORD count = 1;
+            const DWORD readIndex = reading ? count++ : 3;
+            const DWORD writeIndex = watchingWrite ? count++ : 3;
+            if (reading)
+                events[readIndex] = readEvent_;
+            if (watchingWrite)
+                events[writeIndex] = writeEvent_;
+            const DWORD which = WaitForMultipleObjects(count, events, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0) {
                 QMutexLocker lock(&mutex_);
                 if (stopping_) {
                     lock.unlock();
-                    DWORD n = 0;
-                    CancelIoEx(port_, &overlapped);
-                    GetOverlappedResult(port_, &overlapped, &n, TRUE);
+                    if (reading) {
+                        DWORD n = 0;
+                        CancelIoEx(port_, &overlapped);
+                        GetOverlappedResult(port_, &overlapped, &n, TRUE);
+                    }
                     return;
                 }
                 if (writeHanded_) {
                     writeHanded_ = false;
                     watchingWrite = true;
                 }
-            } else if (which == WAIT_OBJECT_0 + 1) {
+            } else if (which == WAIT_OBJECT_0 + readIndex) {
                 reading = false;
                 DWORD n = 0;
                 if (!GetOverlappedResult(port_, &overlapped, &n, FALSE) && !timedOut(GetLastError())) {
@@ -363,7 +410,7 @@ private:
                 }
                 if (!take(chunk, n))
                     return;
-            } else if (which == WAIT_OBJECT_0 + 2) {
+            } else if (which == WAIT_OBJECT_0 + writeIndex) {
                 watchingWrite = false;
                 QMetaObject::invokeMethod(&written_, "fire", Qt::QueuedConnection);
             } else {
