@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,9 @@ const PresetFile kPresetFiles[] = {
     {"nul.ini", "[words]\nrtv1_temperature=2\0" "5\n"s},
     {"long_value.ini", "[words]\nrtv1_temperature=" + std::string(5000, '9') + "\n"},
     {"large.ini", "[words]\n" + std::string(70000, ';') + "\n"},
+    // What Notepad saves as "Unicode" and its big-endian form.
+    {"utf16le.ini", "\xff\xfe[\0b\0i\0t\0s\0]\0\n\0"s},
+    {"utf16be.ini", "\xfe\xff\0[\0b\0i\0t\0s\0]\0\n"s},
 };
 
 std::string presetDir()
@@ -74,7 +78,9 @@ struct BadLine {
 const std::string kLongValue(100000, 'a');
 
 const BadLine kBadLines[] = {
-    {"host_unknown_option", true, {"--pty", "--bogus"}, "Unknown option 'bogus'."},
+    {"host_unknown_option", true, {"--pty", "--bogus"}, "Unknown option '--bogus'; see quorvane-host --help."},
+    {"host_unknown_short_option", true, {"--pty", "-x"}, "Unknown option '-x'; see quorvane-host --help."},
+    {"host_unknown_option_with_value", true, {"--pty", "--frobnicate=3"}, "Unknown option '--frobnicate'; see quorvane-host --help."},
     {"host_missing_value", true, {"--pty", "--preset"}, "Missing value after '--preset'."},
     {"host_no_line", true, {}, "give either --port DEVICE or --pty"},
     {"host_two_lines", true, {"--pty", "--port", "{dev}"}, "give either --port DEVICE or --pty"},
@@ -102,8 +108,14 @@ const BadLine kBadLines[] = {
     {"quoted_utf8", true, {"--pty", "--gate", "geöffnet"}, "--gate 'geöffnet': open or closed"},
     {"quoted_long_value", true, {"--pty", "--gate", kLongValue},
      "--gate '" + kLongValue.substr(0, 64) + "... (100000 characters)': open or closed"},
-    {"preset_missing", true, {"--pty", "--preset", "/nonexistent/presets.ini"}, "cannot read preset file /nonexistent/presets.ini"},
-    {"preset_directory", true, {"--pty", "--preset", "/"}, "cannot read preset file /"},
+    {"preset_missing", true, {"--pty", "--preset", "/nonexistent/presets.ini"},
+     "cannot read preset file /nonexistent/presets.ini: no such file"},
+    {"preset_directory", true, {"--pty", "--preset", "/"}, "cannot read preset file /: it is a directory"},
+    {"preset_device", true, {"--pty", "--preset", "/dev/null"}, "cannot read preset file /dev/null: not a regular file"},
+    {"preset_utf16le", true, {"--pty", "--preset", "@utf16le.ini"},
+     "@utf16le.ini is UTF-16 text (it starts with a UTF-16 byte order mark): save it as UTF-8"},
+    {"preset_utf16be", true, {"--pty", "--preset", "@utf16be.ini"},
+     "@utf16be.ini is UTF-16 text (it starts with a UTF-16 byte order mark): save it as UTF-8"},
     {"preset_unknown_key", true, {"--pty", "--preset", "@unknown_key.ini"}, "@unknown_key.ini:3: unknown register 'rtv9_temperature' in [words]"},
     {"preset_unknown_section", true, {"--pty", "--preset", "@unknown_section.ini"}, "@unknown_section.ini:1: unknown section [registers]; use [bits] and [words]"},
     {"preset_outside_sections", true, {"--pty", "--preset", "@outside.ini"}, "@outside.ini:1: key 'gate' outside [bits] and [words]"},
@@ -141,11 +153,14 @@ const BadLine kBadLines[] = {
     // Taken from the current directory, not searched for along the library path.
     {"host_library_relative", true, {"--pty", "--library", "{name}.so"},
      "cannot load {name}.so (looked for {cwd}/{name}.so): {cwd}/{name}.so: *"},
-    {"master_unknown_option", false, {"--port", "{dev}", "--bogus", "RTV1"}, "Unknown option 'bogus'."},
+    {"master_unknown_option", false, {"--port", "{dev}", "--frobnicate", "RTV1"},
+     "Unknown option '--frobnicate'; see quorvane-master --help."},
     {"master_missing_value", false, {"RTV1", "--port"}, "Missing value after '--port'."},
     {"master_no_port", false, {"RTV1"}, "--port DEVICE is required"},
     {"master_no_command", false, {"--port", "{dev}"}, "no command given (RTV1, RTI1, RTS1, RFV1, RPV1, RAM1, ERR1, STR1, STP1, SET1 VALUE)"},
     {"master_unknown_command", false, {"--port", "{dev}", "RTX1"}, "unknown command 'RTX1' (send other bytes with --raw)"},
+    {"master_lower_case_command", false, {"--port", "{dev}", "rtv1"}, "unknown command 'rtv1': keywords are upper case (RTV1)"},
+    {"master_lower_case_unknown", false, {"--port", "{dev}", "rtx1"}, "unknown command 'rtx1' (send other bytes with --raw)"},
     {"master_value_for_reading", false, {"--port", "{dev}", "RTV1", "5"}, "RTV1 takes no value"},
     {"set1_without_value", false, {"--port", "{dev}", "SET1"}, "SET1 needs a value, e.g. SET1 -25.0"},
     {"set1_too_large", false, {"--port", "{dev}", "SET1", "100"}, "SET1 value '100' is beyond the frame's range -99.9..99.9"},
@@ -159,6 +174,7 @@ const BadLine kBadLines[] = {
     {"master_repeat_zero", false, {"--port", "{dev}", "--repeat", "0", "RTV1"}, "bad --repeat '0': a number of requests, 1 or more"},
     {"master_repeat_and_poll", false, {"--port", "{dev}", "--poll", "1", "--repeat", "5"}, "give either --poll or --repeat"},
     {"master_raw_escape", false, {"--port", "{dev}", "--raw", "RTV1\\q"}, "'RTV1\\q': unknown escape \\q"},
+    {"master_raw_empty", false, {"--port", "{dev}", "--raw", ""}, "bad --raw '': the bytes to send, e.g. --raw 'RTV1\\r\\n'"},
     {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "cannot open {dev}: No such file or directory"},
     {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
 };
@@ -240,6 +256,30 @@ TEST_P(ToolInformation, OnStdout)
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformation),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A preset file the user may not read. Run as root, the host is started as "nobody",
+// whom the file's mode keeps out as it keeps out any other user.
+TEST(HostPresetFile, UnreadableFileNamesWhy)
+{
+    char name[] = "/tmp/quorvane-unreadable-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(name, 0), 0);
+    std::vector<std::string> argv = {kHost, "--pty", "--preset", name};
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) {
+            ::unlink(name);
+            GTEST_SKIP() << "run as root without setpriv: no user the file's mode keeps out";
+        }
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const Outcome r = harness::run(argv);
+    ::unlink(name);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quorvane-host: cannot read preset file "s + name + ": not readable (Permission denied)\n");
+}
 
 // The host refuses a library that lacks entry points, naming every missing one and
 // none of those present, before it opens any line.

@@ -11,8 +11,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -22,6 +26,7 @@ using harness::kHost;
 using harness::kMaster;
 using harness::lines;
 using harness::Outcome;
+using namespace std::string_literals;
 
 namespace {
 
@@ -59,7 +64,8 @@ const char *const kPresetIni =
     "alarm_1=1\n"
     "alarm_6=1\n";
 
-// A host on its own pseudo-terminal, ready once it has printed the path.
+// A host on its own pseudo-terminal, ready once it has printed the path; the lines
+// before that one are kept.
 class HostProcess {
 public:
     explicit HostProcess(std::vector<std::string> options)
@@ -67,7 +73,14 @@ public:
         std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", harness::libraryPath()};
         argv.insert(argv.end(), options.begin(), options.end());
         process = std::make_unique<ChildProcess>(argv, true);
-        path = harness::listeningPath(*process);
+        static const std::string kListening = "listening on ";
+        while (auto line = process->readLine()) {
+            if (line->rfind(kListening, 0) == 0) {
+                path = line->substr(kListening.size());
+                break;
+            }
+            startLines.push_back(*line);
+        }
     }
 
     // The host's next exchange line, without its time of day.
@@ -82,7 +95,12 @@ public:
 
     std::unique_ptr<ChildProcess> process;
     std::string path;
+    std::vector<std::string> startLines;  // "library ...", notes
 };
+
+const char *const kNoCommand = "no reply (the driver has no command of this keyword and size)";
+const char *const kGateZero = "no reply (gate closed: bit 100 = 0, not 1)";
+const char *const kClosedNote = "closed: the driver answers no request until bit 100 is exactly 1";
 
 struct ExchangeCase {
     std::vector<std::string> args;  // the master's command
@@ -90,6 +108,7 @@ struct ExchangeCase {
     std::string reply;              // the reply bytes, escaped; empty for silence
     std::string answer;             // the master's decoded line
     std::string writes;             // the registers the host saw written
+    std::string silence = kNoCommand;  // the host's word for no reply
 };
 
 // Word 2 = 253, word 6 = 5, word 4 = 123, alarm bytes 1, 6, 7 and 8 set.
@@ -100,7 +119,7 @@ const ExchangeCase kExchanges[] = {
     {{"RFV1"}, "RFV1\\r\\n", "00.5 L/min$\\r\\n", "RFV1 flow 0.5 L/min", "bit 24 RFV1 handled (also STR1)"},
     {{"RPV1"}, "RPV1\\r\\n", "2.3 Bar$\\r\\n", "RPV1 pressure 2.3 Bar", "bit 25 RPV1 handled (also STP1)"},
     {{"RAM1"}, "RAM1\\r\\n", "AM3808$\\r\\n",
-     "RAM1 alarm code AM3808: bit 1 alarm 1, bit 6 alarm 6, bit 7 alarm 7, bit 8 alarm 8", "bit 28 RAM1 handled"},
+     "RAM1 alarm code AM3808: code bits for alarm 1, alarm 6, alarm 7, alarm 8", "bit 28 RAM1 handled"},
     {{"ERR1"}, "ERR1\\r\\n", "!\\r\\n", "ERR1 status ! (an alarm is set)", "bit 29 ERR1 handled"},
     {{"STR1"}, "STR1\\r\\n", "$\\r\\n", "STR1 acknowledged",
      "bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request"},
@@ -120,7 +139,7 @@ const ExchangeCase kExchanges[] = {
 // The host's line for an exchange, after its time of day.
 std::string hostLine(const ExchangeCase &c)
 {
-    std::string line = "\"" + c.frame + "\" -> " + (c.reply.empty() ? "no reply" : "\"" + c.reply + "\"");
+    std::string line = "\"" + c.frame + "\" -> " + (c.reply.empty() ? c.silence : "\"" + c.reply + "\"");
     return c.writes.empty() ? line : line + "  " + c.writes;
 }
 
@@ -163,17 +182,26 @@ TEST_F(HostEndToEnd, EveryCommandAnsweredByteForByte)
     EXPECT_EQ(summary.back(), "written: word 20 set value = 7.5 (2 times)");
 }
 
-// The gate closed at run time silences every command and writes nothing; opened again,
-// the same request is answered.
+// The gate closed at run time silences every command and writes nothing, and each
+// line says so; so does any other value than 1 in bit 100. Opened again, the same
+// request is answered.
 TEST_F(HostEndToEnd, ClosedGateIsSilent)
 {
     host.process->writeStdin("gate closed\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0");
+    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0; "s + kClosedNote);
     for (const char *keyword : {"RTV1", "RAM1", "ERR1", "STR1", "STP1"}) {
         const std::string frame = std::string(keyword) + "\\r\\n";
-        expectExchange({{keyword}, frame, "", std::string(keyword) + " no reply within 300 ms", ""});
+        expectExchange({{keyword}, frame, "", std::string(keyword) + " no reply within 300 ms", "", kGateZero});
     }
-    expectExchange({{"SET1", "-25.0"}, "SET1 -25.0\\r\\n", "", "SET1 -25.0 no reply within 300 ms", ""});
+    expectExchange({{"SET1", "-25.0"}, "SET1 -25.0\\r\\n", "", "SET1 -25.0 no reply within 300 ms", "", kGateZero});
+
+    host.process->writeStdin("bit gate=2\n");
+    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 2; "s + kClosedNote);
+    expectExchange({{"RTV1"}, "RTV1\\r\\n", "", "RTV1 no reply within 300 ms", "",
+                    "no reply (gate closed: bit 100 = 2, not 1)"});
+    // Another register changed meanwhile carries no note.
+    host.process->writeStdin("word 2=253\n");
+    EXPECT_EQ(host.nextExchange(), "set word 2 RTV1 temperature = 25.3");
 
     host.process->writeStdin("gate open\n");
     EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 1");
@@ -189,7 +217,7 @@ TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
     EXPECT_EQ(host.nextExchange(), "set bit 6 alarm 6 = 0");
     expectExchange({{"RTV1"}, "RTV1\\r\\n", "-03.5 C$\\r\\n", "RTV1 temperature -3.5 °C", "bit 22 RTV1 handled"});
     expectExchange({{"RAM1"}, "RAM1\\r\\n", "AM1808$\\r\\n",
-                    "RAM1 alarm code AM1808: bit 1 alarm 1, bit 7 alarm 7, bit 8 alarm 8", "bit 28 RAM1 handled"});
+                    "RAM1 alarm code AM1808: code bits for alarm 1, alarm 7, alarm 8", "bit 28 RAM1 handled"});
 }
 
 // A control line beyond any real one is dropped whole, with one line saying so; the
@@ -197,7 +225,7 @@ TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
 TEST_F(HostEndToEnd, OverlongControlLineIsDropped)
 {
     host.process->writeStdin(std::string(5000, 'x') + "\ngate closed\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0");
+    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0; "s + kClosedNote);
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
     EXPECT_EQ(host.process->stderrText(), "quorvane-host: ignored a line of standard input longer than 4096 bytes\n");
@@ -232,14 +260,20 @@ TEST_F(HostEndToEnd, RepeatIsALoadTest)
 }
 
 // Bytes written straight to the terminal side: noise past 64 bytes without a frame
-// end is dropped, and a frame sent in two pieces is gathered and answered.
+// end is dropped, and a frame sent in two pieces is gathered and answered. A line
+// shows at most 64 characters of the bytes, cut between bytes, and counts them.
 TEST_F(HostEndToEnd, GathersPiecesAndDropsNoise)
 {
     const int fd = ::open(host.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const std::string noise(70, 'x');
     ASSERT_EQ(::write(fd, noise.data(), noise.size()), ssize_t(noise.size()));
-    EXPECT_EQ(host.nextExchange(), "\"" + noise + "\" dropped: 70 bytes without a frame end");
+    EXPECT_EQ(host.nextExchange(), "\"" + noise.substr(0, 64) + "... (70 bytes)\" dropped: 70 bytes without a frame end");
+    // 64 bytes and a frame end: a whole frame, of no command. "\\r" fills the 64
+    // characters; "\\n" would pass them.
+    const std::string frame = std::string(62, 'x') + "\r\n";
+    ASSERT_EQ(::write(fd, frame.data(), frame.size()), ssize_t(frame.size()));
+    EXPECT_EQ(host.nextExchange(), "\"" + std::string(62, 'x') + "\\r... (64 bytes)\" -> "s + kNoCommand);
 
     ASSERT_EQ(::write(fd, "RTV1\r", 5), 5);
     ASSERT_EQ(::write(fd, "\n", 1), 1);
@@ -259,18 +293,126 @@ TEST_F(HostEndToEnd, GathersPiecesAndDropsNoise)
     }
     ::close(fd);
     EXPECT_EQ(reply, "+25.3 C$\r\n");
+
+    host.process->signal(SIGTERM);
+    EXPECT_EQ(host.process->finish(), 0);
+    EXPECT_EQ(lines(host.process->pendingStdout()).front(),
+              "stopped after 2 frames (1 answered, 1 silent), 1 dropped buffer");
 }
 
-// Started with --gate closed, the host answers nothing; --hex prints the bytes.
+// Started with --gate closed, the host says so, then answers nothing; --hex prints
+// the bytes.
 TEST(HostOptions, GateClosedFromTheStart)
 {
     HostProcess host({"--gate", "closed", "--word", "2=253", "--hex"});
     ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
+    EXPECT_EQ(host.startLines.back(), "note: bit 100 responder gate = 0; "s + kClosedNote
+                                          + " (--gate open, or 'gate open' with --stdin)");
     const Outcome r = host.master({"RTV1"}, kSilenceMs);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.out).back(), "RTV1 no reply within 300 ms");
-    EXPECT_EQ(host.nextExchange(), "52 54 56 31 0d 0a -> no reply");
+    EXPECT_EQ(host.nextExchange(), "52 54 56 31 0d 0a -> "s + kGateZero);
+
+    host.process->signal(SIGTERM);
+    EXPECT_EQ(host.process->finish(), 0);
+    EXPECT_EQ(lines(host.process->pendingStdout()).front(),
+              "stopped after 1 frame (0 answered, 1 silent), 0 dropped buffers");
 }
+
+// The start-up note, from wherever the gate was set: every value but 1 is closed, and
+// the last setting counts (the preset file, then --bit, then --gate).
+struct GateStart {
+    const char *name;
+    std::vector<std::string> options;  // "@" is a preset file setting gate=0
+    int gate;                          // the note's value; 1 for no note
+};
+const GateStart kGateStarts[] = {
+    {"default", {}, 1},
+    {"gate_closed", {"--gate", "closed"}, 0},
+    {"bit_index_two", {"--bit", "100=2"}, 2},
+    {"bit_name_two", {"--bit", "gate=2"}, 2},
+    {"preset_file", {"--preset", "@"}, 0},
+    {"preset_file_then_bit", {"--preset", "@", "--bit", "gate=1"}, 1},
+    {"bit_then_gate_open", {"--bit", "gate=255", "--gate", "open"}, 1},
+};
+
+class HostGateStart : public ::testing::TestWithParam<GateStart> {};
+
+TEST_P(HostGateStart, NotedWhenNotOne)
+{
+    TempFile ini("[bits]\ngate=0\n");
+    std::vector<std::string> options = GetParam().options;
+    for (auto &o : options)
+        o = o == "@" ? ini.path() : o;
+    HostProcess host(options);
+    ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
+    std::vector<std::string> expected = {"library " + harness::libraryPath()};
+    if (GetParam().gate != 1)
+        expected.push_back("note: bit 100 responder gate = " + std::to_string(GetParam().gate) + "; " + kClosedNote
+                           + " (--gate open, or 'gate open' with --stdin)");
+    EXPECT_EQ(host.startLines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostGateStart, ::testing::ValuesIn(kGateStarts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Terminal programs send CR for Enter. A CR followed by anything but LF, or last in
+// bytes that are dropped, gets one line saying how requests end, once per run; a CR
+// whose LF comes in the next read gets none. Each step's bytes are written straight to
+// the terminal side, then a control line whose confirmation shows the host has had
+// its turn to read them.
+struct TerminalKeys {
+    const char *name;
+    std::vector<std::string> steps;
+    std::vector<std::string> expected;  // the host's lines, but the confirmations
+};
+const std::string kCrNote =
+    "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; "
+    "in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+const std::string kRtv1Answered = "\"RTV1\\r\\n\" -> \"+25.3 C$\\r\\n\"  bit 22 RTV1 handled";
+const TerminalKeys kTerminalKeys[] = {
+    {"enter_sends_cr",
+     {"RTV1\r", "RTV1\r", "\n", "RTV1\rX\r\n", "RTV1\r\n"},
+     {kCrNote, "\"RTV1\\rRTV1\\r\\n\" -> "s + kNoCommand, "\"RTV1\\rX\\r\\n\" -> "s + kNoCommand, kRtv1Answered}},
+    {"cr_then_lf_in_the_next_read", {"RTV1\r", "\n", "RTV1\r", "\n"}, {kRtv1Answered, kRtv1Answered}},
+    {"cr_last_when_dropped",
+     {std::string(69, 'x') + "\r"},
+     {kCrNote, "\"" + std::string(64, 'x') + "... (70 bytes)\" dropped: 70 bytes without a frame end"}},
+};
+
+class HostTerminalKeys : public ::testing::TestWithParam<TerminalKeys> {};
+
+TEST_P(HostTerminalKeys, LoneCrIsExplainedOnce)
+{
+    HostProcess host({"--word", "2=253"});
+    ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
+    const int fd = ::open(host.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string confirmation = "set word 10 (unmapped) = 1";
+    std::vector<std::string> seen;
+    for (const std::string &bytes : GetParam().steps) {
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        host.process->writeStdin("word 10=1\n");
+        for (std::string line; (line = host.nextExchange()) != confirmation;) {
+            ASSERT_EQ(line[0] == '(', false) << line;
+            seen.push_back(line);
+        }
+    }
+    // A line for the last bytes may follow the last confirmation.
+    while (seen.size() < GetParam().expected.size()) {
+        const std::string line = host.nextExchange();
+        ASSERT_EQ(line[0] == '(', false) << line;
+        seen.push_back(line);
+    }
+    ::close(fd);
+    EXPECT_EQ(seen, GetParam().expected);
+    host.process->signal(SIGTERM);
+    EXPECT_EQ(host.process->finish(), 0);
+    EXPECT_EQ(host.process->pendingStdout().rfind("stopped after ", 0), 0u) << host.process->pendingStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostTerminalKeys, ::testing::ValuesIn(kTerminalKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --keep-marks leaves the marks set: a second request changes nothing the host can see.
 TEST(HostOptions, KeepMarks)
@@ -307,6 +449,118 @@ TEST(HostOptions, BusyPortIsRefused)
     holder.signal(SIGINT);
     EXPECT_EQ(holder.finish(), 0) << holder.stderrText();
     EXPECT_EQ(lines(holder.pendingStdout()).front(), "stopped after 0 frames (0 answered, 0 silent), 0 dropped buffers");
+}
+
+// A program whose standard streams are a terminal of the test's own, the program's
+// controlling terminal: what the user sees, and the keys the user presses.
+class TerminalProcess {
+public:
+    explicit TerminalProcess(const std::vector<std::string> &argv)
+    {
+        control_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (control_ < 0 || ::grantpt(control_) != 0 || ::unlockpt(control_) != 0)
+            return;
+        const std::string terminal = ::ptsname(control_);
+        std::vector<char *> args;
+        for (const auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            const int fd = ::open(terminal.c_str(), O_RDWR);
+            if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0)
+                ::_exit(126);
+            for (int to : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(fd, to);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalProcess()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (control_ >= 0)
+            ::close(control_);
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    // Reads until the screen holds `text`, or to the end when `text` is empty; false
+    // when the deadline passes first.
+    bool readUntil(const std::string &text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (text.empty() || screen.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p = {control_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+                return false;
+            char chunk[256];
+            const ssize_t n = ::read(control_, chunk, sizeof chunk);
+            if (n <= 0)  // EIO once the program and its terminal are gone
+                return text.empty();
+            screen.append(chunk, size_t(n));
+        }
+        return true;
+    }
+
+    void press(const std::string &keys) { ASSERT_EQ(::write(control_, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+    int finish()
+    {
+        int raw = 0;
+        if (::waitpid(pid_, &raw, 0) != pid_)
+            return -1;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status_;
+    }
+
+    std::string screen;  // what the terminal shows, echoes included
+
+private:
+    int control_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Ctrl-C on a terminal: the terminal echoes "^C" after the last line and the program
+// stops cleanly; its next output, or the shell's prompt, starts a line of its own.
+// On a pipe the same stop adds nothing.
+TEST(HostOptions, InterruptOnATerminalEndsTheLine)
+{
+    HostProcess host({});
+    ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
+    const std::string lastOfCycle = "ERR1 status $ (no alarm)\r\n";
+
+    TerminalProcess master({kMaster, "--port", host.path, "--timeout", kReplyMs, "--poll", "600"});
+    ASSERT_TRUE(master.started());
+    ASSERT_TRUE(master.readUntil(lastOfCycle)) << master.screen;
+    master.press("\x03");
+    EXPECT_TRUE(master.readUntil("")) << master.screen;
+    EXPECT_EQ(master.finish(), 0) << master.screen;
+    EXPECT_EQ(master.screen.substr(master.screen.find(lastOfCycle) + lastOfCycle.size()), "^C\r\n");
+
+    TerminalProcess second({kHost, "--pty", "--library", harness::libraryPath()});
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.readUntil("listening on ")) << second.screen;
+    ASSERT_TRUE(second.readUntil("\r\n")) << second.screen;
+    second.press("\x03");
+    EXPECT_TRUE(second.readUntil("")) << second.screen;
+    EXPECT_EQ(second.finish(), 0) << second.screen;
+    const std::string tail = "\r\n^C\r\nstopped after 0 frames (0 answered, 0 silent), 0 dropped buffers\r\n";
+    ASSERT_GE(second.screen.size(), tail.size()) << second.screen;
+    EXPECT_EQ(second.screen.substr(second.screen.size() - tail.size()), tail);
+
+    ChildProcess piped({kMaster, "--port", host.path, "--timeout", kReplyMs, "--poll", "600"});
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(piped.readLine()) << piped.stderrText();
+    piped.signal(SIGINT);
+    EXPECT_EQ(piped.finish(), 0);
+    EXPECT_EQ(piped.pendingStdout(), "");
 }
 
 } // namespace

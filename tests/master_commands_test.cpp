@@ -49,14 +49,19 @@ const DecodeCase kDecodeCases[] = {
     {"RFV1", "", "+12.5 L/min$\r\n", ""},
     {"RPV1", "", "2.3 Bar$\r\n", "RPV1 pressure 2.3 Bar"},
     {"RPV1", "", "12.3 Bar$\r\n", ""},
-    {"RAM1", "", "AM0000$\r\n", "RAM1 alarm code AM0000: no alarm"},
-    {"RAM1", "", "AM0808$\r\n", "RAM1 alarm code AM0808: bit 1 alarm 1, bit 7 alarm 7"},
+    // The code's bits, which are the alarm bytes only while those hold 0 or 1.
+    {"RAM1", "", "AM0000$\r\n", "RAM1 alarm code AM0000: no alarm bit in the code"},
+    {"RAM1", "", "AM0808$\r\n", "RAM1 alarm code AM0808: code bits for alarm 1, alarm 7"},
     {"RAM1", "", "AM380E$\r\n",
-     "RAM1 alarm code AM380E: bit 1 alarm 1, bit 2 alarm 2, bit 3 alarm 3, bit 6 alarm 6, bit 7 alarm 7, "
-     "bit 8 alarm 8"},
-    {"RAM1", "", "AM4000$\r\n", ""},  // a digit bit no alarm sets
+     "RAM1 alarm code AM380E: code bits for alarm 1, alarm 2, alarm 3, alarm 6, alarm 7, alarm 8"},
+    // The first digit's 4 and 8 come from byte 6 or 8 above 1 (byte 8 = 4, 6 = 4).
+    {"RAM1", "", "AM4000$\r\n", "RAM1 alarm code AM4000: no alarm bit in the code; 4 in the first digit: alarm byte 6 or 8 is above 1"},
+    {"RAM1", "", "AMF800$\r\n",
+     "RAM1 alarm code AMF800: code bits for alarm 6, alarm 7, alarm 8; C in the first digit: alarm byte 6 or 8 is above 1"},
+    // No bytes give these: y is 0 or 8, z even, the fourth character 0.
+    {"RAM1", "", "AM0400$\r\n", ""},
     {"RAM1", "", "AM0001$\r\n", ""},
-    {"RAM1", "", "AM0010$\r\n", ""},  // the fixed 0 is not 0
+    {"RAM1", "", "AM0010$\r\n", ""},
     {"RAM1", "", "AM0a00$\r\n", ""},  // hex digits are upper case
     {"ERR1", "", "!\r\n", "ERR1 status ! (an alarm is set)"},
     {"ERR1", "", "$\r\n", "ERR1 status $ (no alarm)"},
@@ -112,7 +117,9 @@ const FrameCase kFrameCases[] = {
     {"SET1", "1e2", nullptr, "SET1 value '1e2' is not a number"},
     {"SET1", "", nullptr, "SET1 needs a value, e.g. SET1 -25.0"},
     {"RTV1", "3", nullptr, "RTV1 takes no value"},
-    {"rtv1", "", nullptr, "unknown command 'rtv1' (send other bytes with --raw)"},
+    {"rtv1", "", nullptr, "unknown command 'rtv1': keywords are upper case (RTV1)"},
+    {"Set1", "5", nullptr, "unknown command 'Set1': keywords are upper case (SET1)"},
+    {"xyz1", "", nullptr, "unknown command 'xyz1' (send other bytes with --raw)"},
 };
 
 void PrintTo(const FrameCase &c, std::ostream *out)
@@ -183,6 +190,50 @@ TEST(MasterAgainstDriver, EveryCommandIsAnsweredAndItsAnswerDecodes)
         ASSERT_TRUE(ex.replied) << c.keyword << " got no reply";
         EXPECT_FALSE(decode(r, ex.reply).isEmpty()) << c.keyword << " reply \"" << harness::printable(ex.reply) << '"';
         EXPECT_EQ(c.reading, ex.reply != "$\r\n") << c.keyword << " reply \"" << harness::printable(ex.reply) << '"';
+    }
+}
+
+// Alarm bytes other than 0 and 1, through the built driver: RAM1 weighs each byte and
+// keeps four bits of each sum, ERR1 counts any byte that is not 0; the master's answers
+// say what the code holds and no more.
+struct AlarmBytes {
+    std::vector<std::pair<int, int>> bytes;  // (bit index, value); the others 0
+    const char *ram1;
+    const char *err1;
+};
+const AlarmBytes kAlarmBytes[] = {
+    {{}, "RAM1 alarm code AM0000: no alarm bit in the code", "ERR1 status $ (no alarm)"},
+    {{{quorvane::kAlarm7Bit, 2}}, "RAM1 alarm code AM0000: no alarm bit in the code", "ERR1 status ! (an alarm is set)"},
+    {{{quorvane::kAlarm7Bit, 3}}, "RAM1 alarm code AM0800: code bits for alarm 7", "ERR1 status ! (an alarm is set)"},
+    {{{quorvane::kAlarm8Bit, 2}}, "RAM1 alarm code AM2000: code bits for alarm 6", "ERR1 status ! (an alarm is set)"},
+    {{{quorvane::kAlarm8Bit, 4}},
+     "RAM1 alarm code AM4000: no alarm bit in the code; 4 in the first digit: alarm byte 6 or 8 is above 1",
+     "ERR1 status ! (an alarm is set)"},
+    {{{quorvane::kAlarm6Bit, 255}},
+     "RAM1 alarm code AME000: code bits for alarm 6; C in the first digit: alarm byte 6 or 8 is above 1",
+     "ERR1 status ! (an alarm is set)"},
+    {{{quorvane::kAlarm2Bit, 2}}, "RAM1 alarm code AM0004: code bits for alarm 3", "ERR1 status ! (an alarm is set)"},
+    {{{quorvane::kAlarm1Bit, 2}, {quorvane::kAlarm3Bit, 4}}, "RAM1 alarm code AM0000: no alarm bit in the code",
+     "ERR1 status ! (an alarm is set)"},
+};
+
+TEST(MasterAgainstDriver, AlarmBytesOtherThanZeroAndOne)
+{
+    harness::Library &lib = harness::sharedLibrary();
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    for (const AlarmBytes &c : kAlarmBytes) {
+        harness::Registers regs;
+        regs.bits()[quorvane::kGateBit] = 1;
+        for (const auto &b : c.bytes)
+            regs.bits()[b.first] = quint8(b.second);
+        lib.api.FlashLocalRegister(regs.bits(), regs.words(), harness::Registers::kWordCount);
+        for (const char *keyword : {"RAM1", "ERR1"}) {
+            const master::Request r = request(keyword, "");
+            const harness::Exchange ex = harness::exchange(lib, regs, r.frame);
+            ASSERT_TRUE(ex.replied) << keyword << " got no reply";
+            EXPECT_EQ(text(decode(r, ex.reply)), keyword == std::string("RAM1") ? c.ram1 : c.err1)
+                << "reply \"" << harness::printable(ex.reply) << '"';
+        }
     }
 }
 

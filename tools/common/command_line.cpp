@@ -62,7 +62,7 @@ void CommandLine::parse(const QStringList &arguments)
         }
         const OptionSpec *o = find(name);
         if (!o || (!isLong && name.size() != 1) || (isLong && name.size() == 1))
-            throw Fault{QString("Unknown option '%1'.").arg(quoted(name))};
+            throw Fault{QString("Unknown option '%1%2'; see %3 --help.").arg(isLong ? "--" : "-", quoted(name), program_)};
         const QString key = QLatin1String(o->name);
         if (!o->valueName) {
             if (hasInline)

@@ -26,7 +26,8 @@ public:
     CommandLine(const QString &program, const QString &usage, const QString &description,
                 std::vector<OptionSpec> options, const QString &footer);
 
-    // Throws a Fault (status 2) for an unknown option or a missing value.
+    // Throws a Fault (status 2) for an unknown option (pointing at --help) or a missing
+    // value.
     void parse(const QStringList &arguments);
 
     bool isSet(const QString &name) const { return values_.contains(name); }

@@ -46,7 +46,8 @@ QByteArray unescaped(const QString &text);
 // (\x1b, \u200b), and at most `limit` characters, the rest counted ("... (52428800
 // characters)"), so that no value from a file or an argument reaches the terminal raw
 // or floods it.
-QString quoted(const QString &text, int limit = 64);
+const int kQuotedLimit = 64;
+QString quoted(const QString &text, int limit = kQuotedLimit);
 // A file or device name the same way, with room for any real path.
 QString quotedPath(const QString &path);
 

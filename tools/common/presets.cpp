@@ -116,14 +116,24 @@ void loadPresetFile(Registers &regs, const QString &path)
     const QString name = quotedPath(path);
     const QFileInfo info(path);
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        throw Fault{QString("cannot read preset file %1").arg(name)};
+    // A FIFO or a device is not opened at all: reading one could wait for ever.
+    const char *const why = !info.exists() ? "no such file"
+                          : info.isDir()   ? "it is a directory"
+                          : !info.isFile() ? "not a regular file"
+                          : nullptr;
+    if (why)
+        throw Fault{QString("cannot read preset file %1: %2").arg(name, why)};
+    if (!file.open(QIODevice::ReadOnly))
+        throw Fault{QString("cannot read preset file %1: not readable (%2)").arg(name, file.errorString())};
     // Files under /proc report a size of 0: the size is what can be read.
     QByteArray bytes = file.read(kMaxPresetFileBytes + 1);
     if (bytes.size() > kMaxPresetFileBytes)
         throw Fault{QString("%1 is larger than %2 KiB: not a preset file").arg(name).arg(kMaxPresetFileBytes / 1024)};
     if (bytes.startsWith("\xef\xbb\xbf"))  // a byte order mark, as Windows editors write
         bytes.remove(0, 3);
+    // Notepad's "Unicode" and PowerShell's > write UTF-16, which begins with its mark.
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        throw Fault{QString("%1 is UTF-16 text (it starts with a UTF-16 byte order mark): save it as UTF-8").arg(name)};
     if (const auto bad = firstNonText(bytes)) {
         const int line = bytes.left(bad->first).count('\n') + 1;
         throw Fault{QString("%1:%2: byte 0x%3: not a text file")

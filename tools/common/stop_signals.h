@@ -29,4 +29,10 @@ private:
     std::unique_ptr<QObject> notifier_;
 };
 
+// After a stop by the terminal's interrupt key (SIGINT; Ctrl-C or Ctrl-Break on
+// Windows), `stop` being what onStop got: a newline when stdout is a terminal, which
+// echoed "^C" after the last line, so that what follows (a summary, the shell's prompt)
+// starts a line of its own. Output to a file or a pipe is left as it is.
+void endInterruptedLine(int stop);
+
 } // namespace tools

@@ -62,4 +62,10 @@ void StopSignals::drain()
         onStop_(byte);
 }
 
+void endInterruptedLine(int stop)
+{
+    if (stop == SIGINT && ::isatty(STDOUT_FILENO))
+        printLine(QString());
+}
+
 } // namespace tools

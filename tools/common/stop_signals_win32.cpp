@@ -10,7 +10,10 @@
 
 #include <QMetaObject>
 
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 namespace tools {
 
@@ -81,6 +84,12 @@ void StopSignals::drain()
         for (int i = 0; i < n; ++i)
             onStop_(int(copy[i]));
     }
+}
+
+void endInterruptedLine(int stop)
+{
+    if ((stop == CTRL_C_EVENT || stop == CTRL_BREAK_EVENT) && _isatty(_fileno(stdout)))
+        printLine(QString());
 }
 
 } // namespace tools

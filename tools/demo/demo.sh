@@ -18,9 +18,23 @@ for program in "$host_program" "$master_program"; do
     [ -x "$program" ] || { echo "demo: $program is not built (QUORVANE_BUILD_TOOLS=ON)" >&2; exit 1; }
 done
 
+# A command line as it can be pasted back into the shell: paths under the current
+# directory relative to it, a word the shell would change in single quotes.
+shown() {
+    local words=() word
+    for word in "$@"; do
+        word=${word/#$PWD\//}
+        if [[ -z $word || $word =~ [^A-Za-z0-9.=_/+:,@%-] ]]; then
+            word="'${word//\'/\'\\\'\'}'"
+        fi
+        words+=("$word")
+    done
+    echo "\$ ${words[*]}"
+}
+
 preset=$here/demo.ini
 host_command=("$host_program" --pty --stdin --preset "$preset")
-echo "\$ ${host_command[*]/#$PWD\//}"
+shown "${host_command[@]}"
 coproc HOST { exec "${host_command[@]}" 2>&1; }
 host_pid=$HOST_PID
 exec {from_host}<&"${HOST[0]}" {to_host}>&"${HOST[1]}"
@@ -36,28 +50,25 @@ next_host_line() {
     IFS= read -r -t 10 line <&"$from_host" || fail "the host printed nothing in time"
 }
 
-next_host_line
-echo "host: $line"
-next_host_line
-[[ $line == "listening on "* ]] || fail "the host did not start: $line"
+# The start lines up to the path; a note (a closed gate) among them is shown too.
+while next_host_line; do
+    echo "host: $line"
+    [[ $line == "listening on "* ]] && break
+    [[ $line == "library "* || $line == "note: "* ]] || fail "the host did not start: $line"
+done
 port=${line#listening on }
-echo "host: $line"
 
 # One master run, its output, the host's line for the exchange; `expect` is the exit
 # status it must end with (0 answered, 1 no reply).
 ask() {
     local expect=$1
     shift
-    local shown=() arg
-    for arg in "$@"; do
-        [[ $arg =~ [^A-Za-z0-9.=_-] ]] && arg="'$arg'"
-        shown+=("$arg")
-    done
-    echo
-    echo "\$ quorvane-master --port $port ${shown[*]}"
     local status=0 timeout_ms=$reply_ms
     [ "$expect" -eq 1 ] && timeout_ms=$silence_ms
-    "$master_program" --port "$port" --timeout "$timeout_ms" "$@" | sed 's/^/  /' || status=${PIPESTATUS[0]}
+    local command=("$master_program" --port "$port" --timeout "$timeout_ms" "$@")
+    echo
+    shown "${command[@]}"
+    "${command[@]}" | sed 's/^/  /' || status=${PIPESTATUS[0]}
     next_host_line
     echo "  host: $line"
     [ "$status" -eq "$expect" ] || fail "quorvane-master $* ended with $status, not $expect"
@@ -98,9 +109,9 @@ echo
 echo "== A changed register, then one poll cycle"
 control "word rtv1_temperature=-3.5"
 echo
-echo "\$ quorvane-master --port $port --poll 1 --cycles 1"
-"$master_program" --port "$port" --timeout "$reply_ms" --poll 1 --cycles 1 | sed 's/^/  /' \
-    || fail "a poll request went unanswered"
+poll_command=("$master_program" --port "$port" --timeout "$reply_ms" --poll 1 --cycles 1)
+shown "${poll_command[@]}"
+"${poll_command[@]}" | sed 's/^/  /' || fail "a poll request went unanswered"
 for _ in 1 2 3 4 5 6 7; do
     next_host_line
     echo "  host: $line"

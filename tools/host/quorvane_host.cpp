@@ -5,6 +5,7 @@
 
 #include "interface/host_records.h"
 #include "tools/common/command_line.h"
+#include "tools/common/console.h"
 #include "tools/common/control_input.h"
 #include "tools/common/driver_library.h"
 #include "tools/common/line.h"
@@ -29,6 +30,23 @@ const char *const kProgram = "quorvane-host";
 const int kMaxGathered = 64;
 // How often --reconnect tries the lost port again.
 const int kReconnectMs = 250;
+
+// Said once per run on the first CR without its LF: terminal programs send CR for Enter.
+const char *const kLoneCrNote =
+    "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
+    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+
+// Why no request will be answered while bit 100 is not 1; nothing when it is.
+QString gateNote(int gate)
+{
+    return gate == 1 ? QString() : QString("closed: the driver answers no request until bit 100 is exactly 1");
+}
+
+// "1 frame", "2 frames".
+QString counted(int n, const char *what)
+{
+    return QString("%1 %2%3").arg(n).arg(what).arg(n == 1 ? "" : "s");
+}
 
 // Registered with the driver, which stores it and must never call it.
 void unexpectedCallback()
@@ -73,6 +91,9 @@ public:
                 what = tools::setGate(regs_, argument);
             else
                 throw Fault{"use 'word N=V', 'bit N=V' or 'gate open|closed'"};
+            const QString note = gateNote(regs_.bits[kGateBit]);
+            if (what.startsWith(tools::registerLabel(BitArea, kGateBit) + " = ") && !note.isEmpty())
+                what += "; " + note;
             tools::printLine(QString("%1  set %2").arg(tools::timeOfDay(), what));
         } catch (const Fault &fault) {
             tools::printError(kProgram, QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
@@ -89,8 +110,9 @@ public:
 
     void printSummary() const
     {
-        tools::printLine(QString("stopped after %1 frames (%2 answered, %3 silent), %4 dropped buffers")
-                             .arg(frames_).arg(answered_).arg(frames_ - answered_).arg(dropped_));
+        tools::printLine(QString("stopped after %1 (%2 answered, %3 silent), %4")
+                             .arg(counted(frames_, "frame")).arg(answered_).arg(frames_ - answered_)
+                             .arg(counted(dropped_, "dropped buffer")));
         for (const auto &w : written_) {
             const QString line = "written: " + writeText(w.first, w.second.last);
             tools::printLine(line + QString(" (%1 time%2)").arg(w.second.count).arg(w.second.count > 1 ? "s" : ""));
@@ -119,7 +141,9 @@ private:
         const QByteArray arrived = line_.read();
         if (arrived.isEmpty())
             return;
+        const int from = gathered_.size();
         gathered_.append(arrived);
+        noteLoneCr(from, false);
 
         const Registers before = regs_;
         const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&gathered_, gathered_.size()));
@@ -151,11 +175,39 @@ private:
         if (done || frame) {
             ++frames_;
             answered_ += frame ? 1 : 0;
-            report(frame ? &reply : nullptr, QString());
+            report(frame ? &reply : nullptr, frame ? QString() : silence(before));
         } else if (gathered_.size() > kMaxGathered) {
             ++dropped_;
+            noteLoneCr(from, true);
             report(nullptr, QString("dropped: %1 bytes without a frame end").arg(gathered_.size()));
         }
+    }
+
+    // What the host can tell of a complete frame left unanswered from the registers the
+    // driver read: the gate, or else a frame the driver has no command for.
+    static QString silence(const Registers &before)
+    {
+        const int gate = before.bits[kGateBit];
+        if (gate != 1)
+            return QString("-> no reply (gate closed: bit 100 = %1, not 1)").arg(gate);
+        return "-> no reply (the driver has no command of this keyword and size)";
+    }
+
+    // A CR followed by a byte other than LF, from the byte before `from` on, or, when
+    // the bytes are being dropped, a CR still last: once per run, a line saying how
+    // requests end. A CR last in the bytes gathered so far may have its LF in the
+    // next read, so it says nothing until then.
+    void noteLoneCr(int from, bool dropping)
+    {
+        if (loneCrNoted_)
+            return;
+        bool lone = dropping && gathered_.endsWith('\r');
+        for (int i = qMax(0, from - 1); !lone && i + 1 < gathered_.size(); ++i)
+            lone = gathered_[i] == '\r' && gathered_[i + 1] != '\n';
+        if (!lone)
+            return;
+        loneCrNoted_ = true;
+        tools::printLine(QString("%1  %2").arg(tools::timeOfDay(), kLoneCrNote));
     }
 
     void drained()
@@ -180,14 +232,27 @@ private:
         }
     }
 
+    // At most as long as a message quotes input, cut between bytes and the rest
+    // counted, so that bytes gathered over a stall do not make a line of megabytes.
     QString bytesText(const QByteArray &bytes) const
     {
-        return settings_.hex ? tools::hexBytes(bytes) : '"' + tools::escaped(bytes) + '"';
+        QString text;
+        int i = 0;
+        for (; i < bytes.size(); ++i) {
+            const QByteArray byte = bytes.mid(i, 1);
+            const QString one = settings_.hex ? (i > 0 ? " " : "") + tools::hexBytes(byte) : tools::escaped(byte);
+            if (text.size() + one.size() > tools::kQuotedLimit)
+                break;
+            text += one;
+        }
+        if (i < bytes.size())
+            text += QString("... (%1 bytes)").arg(bytes.size());
+        return settings_.hex ? text : '"' + text + '"';
     }
 
     // One line for the exchange; then the marks and requests are taken, as a host whose
     // logic acts on them would, so that the next frame shows its own writes.
-    void report(const QByteArray *reply, const QString &dropped)
+    void report(const QByteArray *reply, const QString &outcome)
     {
         QStringList writes;
         for (const auto &w : writes_) {
@@ -198,7 +263,7 @@ private:
         }
         if (!settings_.quiet) {
             QString text = tools::timeOfDay() + "  " + bytesText(gathered_) + " ";
-            text += !dropped.isEmpty() ? dropped : reply ? "-> " + bytesText(*reply) : QString("-> no reply");
+            text += reply ? "-> " + bytesText(*reply) : outcome;
             if (!writes.isEmpty())
                 text += "  " + writes.join(", ");
             tools::printLine(text);
@@ -226,6 +291,7 @@ private:
     QByteArray gathered_;
     bool stalled_ = false;
     bool broken_ = false;
+    bool loneCrNoted_ = false;
     std::map<Register, int> writes_;  // the value written, this frame
     std::map<Register, Count> written_;  // over the run
     int frames_ = 0;
@@ -300,6 +366,7 @@ int main(int argc, char **argv)
         options.parse(tools::programArguments(argc, argv));
         if (options.printedInformation())
             return 0;
+        tools::requireEventLoop();
         if (!options.positional().isEmpty())
             throw Fault{QString("unexpected argument '%1'").arg(tools::quoted(options.positional().first()))};
         if (options.isSet("port") == options.isSet("pty"))
@@ -355,11 +422,21 @@ int main(int argc, char **argv)
             status = 1;
             app.quit();
         };
-        tools::StopSignals stop([&](int) { app.quit(); });
+        int stoppedBy = -1;
+        tools::StopSignals stop([&](int signo) {
+            stoppedBy = signo;
+            app.quit();
+        });
 
         tools::printLine("library " + tools::quotedPath(lib.path()));
+        const QString gate = gateNote(regs.bits[kGateBit]);
+        if (!gate.isEmpty())
+            tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")
+                                 .arg(tools::registerLabel(BitArea, kGateBit)).arg(regs.bits[kGateBit]).arg(gate));
         tools::printLine("listening on " + tools::quotedPath(line->name()));
         app.exec();
+        if (stoppedBy >= 0)
+            tools::endInterruptedLine(stoppedBy);
         host.printSummary();
         return status;
     } catch (const Fault &fault) {

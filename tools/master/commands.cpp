@@ -50,7 +50,11 @@ int number(const std::ssub_match &m)
     return std::stoi(m.str());
 }
 
-// "AM" x y "0" z: x = bit 8 + 2 * bit 6, y = 8 * bit 7, z = 8 * bit 1 + 2 * bit 2 + 4 * bit 3.
+// "AM" x y "0" z, each digit the low four bits of a sum of alarm bytes' values:
+// x = byte 8 + 2 * byte 6, y = 8 * byte 7, z = 8 * byte 1 + 2 * byte 2 + 4 * byte 3.
+// For bytes of 0 and 1 each digit bit is one alarm; other values carry into the
+// neighbouring bits or out of the digit (a byte of 2 at 7 gives y = 0), so the answer
+// names the code's bits, not the bytes.
 QString alarms(int x, int y, int z)
 {
     const std::pair<bool, int> alarms[] = {{bool(z & 8), kAlarm1Bit}, {bool(z & 2), kAlarm2Bit},
@@ -59,9 +63,13 @@ QString alarms(int x, int y, int z)
     QStringList set;
     for (const auto &a : alarms) {
         if (a.first)
-            set << QString("bit %1 %2").arg(a.second).arg(tools::findRegister(BitArea, a.second)->meaning);
+            set << QString::fromLatin1(tools::findRegister(BitArea, a.second)->meaning);
     }
-    return set.isEmpty() ? QString("no alarm") : set.join(", ");
+    QString text = set.isEmpty() ? QString("no alarm bit in the code") : "code bits for " + set.join(", ");
+    // x reaches 4 only when byte 6 or byte 8 holds more than 1.
+    if (x & 12)
+        text += QString("; %1 in the first digit: alarm byte 6 or 8 is above 1").arg(QLatin1Char("048C"[(x & 12) / 4]));
+    return text;
 }
 
 } // namespace
@@ -97,6 +105,12 @@ Request request(const QString &keyword, const QString &value)
         if (!value.isEmpty())
             throw Fault{QString("%1 takes no value").arg(keyword)};
         return {keyword, c.reply, c.what, keyword.toLatin1() + "\r\n"};
+    }
+    // The responder matches keywords byte for byte: "rtv1" is not "RTV1".
+    const QString upper = keyword.toUpper();
+    for (const Command &c : commands()) {
+        if (upper != keyword && upper == QLatin1String(c.keyword))
+            throw Fault{QString("unknown command '%1': keywords are upper case (%2)").arg(tools::quoted(keyword), upper)};
     }
     throw Fault{QString("unknown command '%1' (send other bytes with --raw)").arg(tools::quoted(keyword))};
 }
@@ -144,7 +158,9 @@ QString decode(const Request &r, const QByteArray &bytes)
         if (!fits("AM([0-9A-F])([0-9A-F])0([0-9A-F])\\$"))
             return {};
         const int x = hexDigit(m[1].str()[0]), y = hexDigit(m[2].str()[0]), z = hexDigit(m[3].str()[0]);
-        if ((x & ~3) || (y & ~8) || (z & ~14))
+        // y is 8 * byte 7 and z a sum of even terms, kept to four bits: any x, but y 0
+        // or 8 and z even.
+        if ((y & ~8) || (z & 1))
             return {};
         return head + QString::fromLatin1(bytes.left(6)) + ": " + alarms(x, y, z);
     }

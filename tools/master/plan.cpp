@@ -84,6 +84,8 @@ Plan plan(const tools::CommandLine &options)
     } else if (options.isSet("raw")) {
         if (!args.isEmpty())
             throw Fault{"give either a command or --raw TEXT"};
+        if (options.value("raw").isEmpty())
+            throw Fault{"bad --raw '': the bytes to send, e.g. --raw 'RTV1\\r\\n'"};
         p.requests.push_back(rawRequest(options.value("raw")));
     } else {
         if (args.isEmpty())

@@ -6,6 +6,7 @@
 #include "plan.h"
 #include "session.h"
 
+#include "tools/common/console.h"
 #include "tools/common/messages.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
         options.parse(tools::programArguments(argc, argv));
         if (options.printedInformation())
             return 0;
+        tools::requireEventLoop();
         const master::Plan plan = master::plan(options);
         std::unique_ptr<tools::Line> line = tools::openSerialLine(plan.port, plan.line);
         return master::Session(plan, *line).run();

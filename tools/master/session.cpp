@@ -86,9 +86,15 @@ int Session::run()
         QCoreApplication::quit();
     };
     const auto started = std::chrono::steady_clock::now();
-    tools::StopSignals stop([](int) { QCoreApplication::quit(); });
+    int stoppedBy = -1;
+    tools::StopSignals stop([&stoppedBy](int signo) {
+        stoppedBy = signo;
+        QCoreApplication::quit();
+    });
     pause_.start(0);
     QCoreApplication::exec();
+    if (stoppedBy >= 0)
+        tools::endInterruptedLine(stoppedBy);
     if (plan_.load && worst_ != kLineLost) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         tools::printLine(loadSummary(seconds));
