@@ -45,3 +45,8 @@ add_executable(master_commands_test master_commands_test.cpp)
 target_link_libraries(master_commands_test PRIVATE quorvane_master_commands quorvane_test_harness GTest::gtest_main)
 quorvane_tool_target(master_commands_test)
 gtest_discover_tests(master_commands_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# make demo's transcript: every command line it prints runs as printed.
+add_test(NAME host.demo-lines-run-as-printed
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo_test.sh ${PROJECT_BINARY_DIR}
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

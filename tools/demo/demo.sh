@@ -2,7 +2,7 @@
 # `make demo`: the stand-in host on a pseudo-terminal of its own and the master through
 # every command, with no hardware. The script waits only on the host's output lines
 # and on the processes it starts, and stops only the host it started, by its pid.
-#   host/demo.sh [BUILD_DIR]
+#   tools/demo/demo.sh [BUILD_DIR]
 set -euo pipefail
 
 build=${1:-build}
