@@ -23,7 +23,7 @@ packages_for() {
         llvm)     echo "clang llvm" ;;
         valgrind) echo "valgrind" ;;
         bench)    echo "libbenchmark-dev libmodbus-dev" ;;
-        windows)  echo "g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386" ;;
+        windows)  echo "g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 python3" ;;
         flavours) echo "clang lld" ;;
         qt4)      echo "make g++ g++-multilib perl patch xz-utils" ;;
         dist)     echo "zip unzip socat" ;;
