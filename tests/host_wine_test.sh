@@ -420,8 +420,8 @@ windows-host-paused-line)
     tr -d '\r' <"$work/rest.out" >"$work/rest.txt"
     [ "$status" = 0 ] || fail "Ctrl-C after the filler: exit status $status, expected 0"
     grep -q '^[0-9:.]*  line drained: reading again$' "$work/rest.txt" || fail "no 'line drained' line"
-    grep -q "^stopped after $replies frames ($replies answered, 0 silent), [1-9][0-9]* dropped buffers?$" "$work/rest.txt" ||
-        fail "summary: $(grep '^stopped' "$work/rest.txt")"
+    grep -q "^stopped after $replies frames ($replies answered, 0 silent), [1-9][0-9]* dropped buffers\{0,1\}$" "$work/rest.txt" ||
+        fail "summary after $replies replies: $(grep '^stopped' "$work/rest.txt")"
     ;;
 windows-host-headless | windows-master-headless)
     # No display and Wine's graphics driver as it comes (this test's prefix): Qt's event
