@@ -87,6 +87,30 @@ const std::vector<std::string> kPresets = {"--word", "2=253", "--word", "0=-5", 
 // A stall may not grow the host by more than this: the line's buffers are the kernel's.
 // Before the fix the host took every request into memory, some 32 KiB each.
 const long kMostGrowthKib = 16 * 1024;
+
+// AddressSanitizer holds freed blocks in quarantine, so the host's resident memory grows
+// under it whatever the host does; the bound is not asserted there (the refused writes
+// still show that the host stopped reading).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// How much the host grew from `before` to `now`, checked where it means something.
+void expectFlat(const Memory &before, const Memory &now, const std::string &when)
+{
+    if (kAddressSanitizer)
+        return;
+    EXPECT_LT(now.rss - before.rss, kMostGrowthKib) << "resident KiB " << when;
+    EXPECT_LT(now.size - before.size, kMostGrowthKib) << "address space KiB " << when;
+}
 // On a pseudo-terminal the master writes until the line refuses: this many requests
 // fill its buffers many times over.
 const int kMostRequests = 60000;
@@ -160,8 +184,7 @@ TEST_P(StalledMaster, HostStopsReadingAndServesOnAfter)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     const Memory stalled = memoryOf(host.pid());
-    EXPECT_LT(stalled.rss - before.rss, kMostGrowthKib) << "resident KiB after " << sent << " requests";
-    EXPECT_LT(stalled.size - before.size, kMostGrowthKib) << "address space KiB after " << sent << " requests";
+    expectFlat(before, stalled, "after " + std::to_string(sent) + " requests");
     if (!cable) {
         EXPECT_FALSE(unsent.empty()) << "the line took all " << sent << " requests: the host kept reading";
         // Refused a while later still: nothing drains the line but the master.
@@ -239,8 +262,7 @@ TEST_P(StalledMaster, HostStopsReadingAndServesOnAfter)
         ++repliesAfterStall;
     }
     const Memory after = memoryOf(host.pid());
-    EXPECT_LT(after.rss - before.rss, kMostGrowthKib) << "resident KiB after the stall";
-    EXPECT_LT(after.size - before.size, kMostGrowthKib) << "address space KiB after the stall";
+    expectFlat(before, after, "after the stall");
     ::close(fd);
 
     host.signal(SIGTERM);
