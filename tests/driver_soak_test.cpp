@@ -4,6 +4,7 @@
 
 #include "fuzz/mixed_traffic.h"
 #include "support/host_library.h"
+#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,8 @@
 
 namespace {
 
-// AddressSanitizer holds freed blocks in quarantine, so resident memory grows under
-// it whatever the library does; the bound is not asserted there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+// Not asserted under AddressSanitizer (support/sanitizers.h).
+using harness::kAddressSanitizer;
 
 const int kWarmUpFrames = 100000;
 const int kFrames = 1000000;

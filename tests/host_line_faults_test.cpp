@@ -25,20 +25,10 @@ using harness::lines;
 using harness::listeningPath;
 using harness::Outcome;
 using harness::SerialCable;
+using harness::testName;
 using harness::unstamped;
 
 namespace {
-
-std::string testName()
-{
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char &c : name) {
-        if (c == '/')
-            c = '-';
-    }
-    return name;
-}
 
 bool listening(ChildProcess &host)
 {

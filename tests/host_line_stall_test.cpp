@@ -10,6 +10,7 @@
 #include "tool_support/host_output.h"
 #include "tool_support/serial_cable.h"
 #include "support/host_library.h"
+#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,9 @@ using harness::kMaster;
 using harness::lines;
 using harness::Outcome;
 using harness::SerialCable;
+using harness::testName;
 
 namespace {
-
-std::string testName()
-{
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char &c : name) {
-        if (c == '/')
-            c = '-';
-    }
-    return name;
-}
 
 // "VmRSS" or "VmSize" of a process, in KiB; -1 when it cannot be read.
 long statusKib(pid_t pid, const std::string &field)
@@ -88,20 +79,9 @@ const std::vector<std::string> kPresets = {"--word", "2=253", "--word", "0=-5", 
 // Before the fix the host took every request into memory, some 32 KiB each.
 const long kMostGrowthKib = 16 * 1024;
 
-// AddressSanitizer holds freed blocks in quarantine, so the host's resident memory grows
-// under it whatever the host does; the bound is not asserted there (the refused writes
-// still show that the host stopped reading).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+// Not asserted under AddressSanitizer (support/sanitizers.h); the refused writes still
+// show that the host stopped reading.
+using harness::kAddressSanitizer;
 
 // How much the host grew from `before` to `now`, checked where it means something.
 void expectFlat(const Memory &before, const Memory &now, const std::string &when)

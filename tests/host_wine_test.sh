@@ -177,6 +177,26 @@ declare -A writes=(
 
 # A master (Windows or Linux) on PORT against a host whose output is the current tool:
 # every command answered byte for byte, an unknown keyword and a closed gate silent.
+# fill_line: on the host's line, RTV1 after RTV1, each answered and none read, until the
+# host says the line is full; sets cable (the master's end), exchange and replies.
+fill_line() {
+    exec {cable}<>"$peer_end"
+    exchange='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
+    replies=0
+    local full=no
+    while [ $full = no ] && [ $replies -lt 50000 ]; do
+        printf 'RTV1\r\n' >&"$cable"
+        next_line "an exchange or the line full"
+        if [[ $line =~ ^[0-9:.]+\ \ line\ full:\ [0-9]+\ bytes\ of\ the\ reply\ wait\;\ reading\ paused$ ]]; then
+            full=yes
+            next_line "the exchange that filled the line"
+        fi
+        [[ $line == *"  $exchange" ]] || fail "expected an exchange, got '$line'"
+        replies=$((replies + 1))
+    done
+    [ $full = yes ] || fail "the line never filled after $replies replies"
+}
+
 exchanges() {  # exchanges MASTER PORT
     local master=$1 port=$2 c
     for c in "${commands[@]}"; do
@@ -271,21 +291,7 @@ windows-host-line-full)
     start_tool host wine "$win_host" --port "$com" --word 2=253
     next_line "library ..."
     expect_line "listening on $com"
-    exec {cable}<>"$peer_end"
-    exchange='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
-    replies=0
-    full=no
-    while [ $full = no ] && [ $replies -lt 50000 ]; do
-        printf 'RTV1\r\n' >&"$cable"
-        next_line "an exchange or the line full"
-        if [[ $line =~ ^[0-9:.]+\ \ line\ full:\ [0-9]+\ bytes\ of\ the\ reply\ wait\;\ reading\ paused$ ]]; then
-            full=yes
-            next_line "the exchange that filled the line"
-        fi
-        [[ $line == *"  $exchange" ]] || fail "expected an exchange, got '$line'"
-        replies=$((replies + 1))
-    done
-    [ $full = yes ] || fail "the line never filled after $replies replies"
+    fill_line
     # Read with head, not bash's read, which would put the terminal out of raw mode.
     timeout "$deadline" head -c $((replies * 10)) <&"$cable" >"$work/received" || fail "the replies did not arrive"
     for ((i = 0; i < replies; i++)); do printf '+25.3 C$\r\n'; done >"$work/expected"
@@ -368,21 +374,7 @@ windows-host-paused-line)
     start_tool host wine "$win_host" --port "$com" --word 2=253
     next_line "library ..."
     expect_line "listening on $com"
-    exec {cable}<>"$peer_end"
-    exchange='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
-    replies=0
-    full=no
-    while [ $full = no ] && [ $replies -lt 50000 ]; do
-        printf 'RTV1\r\n' >&"$cable"
-        next_line "an exchange or the line full"
-        if [[ $line == *"  line full: "* ]]; then
-            full=yes
-            next_line "the exchange that filled the line"
-        fi
-        [[ $line == *"  $exchange" ]] || fail "expected an exchange, got '$line'"
-        replies=$((replies + 1))
-    done
-    [ $full = yes ] || fail "the line never filled after $replies replies"
+    fill_line
     # From here on the host's lines (a dropped buffer per read of the filler) go to a file.
     cat <&"$tool_out" >"$work/rest.out" &
     cat_pid=$!

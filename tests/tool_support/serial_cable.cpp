@@ -1,5 +1,7 @@
 #include "serial_cable.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,17 @@
 #include <cstdlib>
 
 namespace harness {
+
+std::string testName()
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char &c : name) {
+        if (c == '/')
+            c = '-';
+    }
+    return name;
+}
 
 SerialCable::SerialCable(const std::string &testName)
 {

@@ -13,6 +13,9 @@
 
 namespace harness {
 
+// The running test's suite and name, '/' as '-': a cable's (and a link's) name of its own.
+std::string testName();
+
 class SerialCable {
 public:
     explicit SerialCable(const std::string &testName);
