@@ -46,6 +46,12 @@ target_link_libraries(master_commands_test PRIVATE quorvane_master_commands quor
 quorvane_tool_target(master_commands_test)
 gtest_discover_tests(master_commands_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
+# The Windows line's write queue, which is plain Qt Core.
+add_executable(write_queue_test write_queue_test.cpp)
+target_link_libraries(write_queue_test PRIVATE quorvane_tool_common GTest::gtest_main)
+quorvane_tool_target(write_queue_test)
+gtest_discover_tests(write_queue_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
 # make demo's transcript: every command line it prints runs as printed.
 add_test(NAME host.demo-lines-run-as-printed
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo_test.sh ${PROJECT_BINARY_DIR}

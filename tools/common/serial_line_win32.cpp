@@ -23,6 +23,7 @@
 #include "slot.h"
 #include "messages.h"
 #include "system_message_win32.h"
+#include "write_queue.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -117,7 +118,7 @@ public:
     {
         if (port_ == INVALID_HANDLE_VALUE || bytes.isEmpty())
             return;
-        pending_ += bytes;
+        pending_.append(bytes);
         if (!writing_)
             startWrite();
     }
@@ -259,8 +260,9 @@ private:
         writeOverlapped_ = OVERLAPPED();
         writeOverlapped_.hEvent = writeEvent_;
         ResetEvent(writeEvent_);
+        const QByteArray &bytes = pending_.post();
         DWORD n = 0;
-        if (WriteFile(port_, pending_.constData(), DWORD(pending_.size()), &n, &writeOverlapped_)) {
+        if (WriteFile(port_, bytes.constData(), DWORD(bytes.size()), &n, &writeOverlapped_)) {
             finishWrite(n);
             return;
         }
@@ -279,7 +281,7 @@ private:
     {
         const bool wasWaiting = writing_;
         writing_ = false;
-        pending_.remove(0, int(qMin<DWORD>(n, DWORD(pending_.size()))));
+        pending_.written(n);
         if (!pending_.isEmpty()) {
             startWrite();
             return;
@@ -468,7 +470,7 @@ private:
     HANDLE wakeEvent_ = nullptr;
 
     // Main thread only.
-    QByteArray pending_;
+    WriteQueue pending_;  // its posted bytes stay put while a write runs
     OVERLAPPED writeOverlapped_ = {};
     bool writing_ = false;
     bool paused_ = false;
