@@ -2,6 +2,7 @@
 // it knows. Its exports are the names of tests/fake_qtcore_*.def, all aliases of the
 // two symbols below; nothing here is ever meant to be called.
 
-extern "C" __declspec(dllexport) int fakeQtData[16] = {1};
-
-extern "C" __declspec(dllexport) void fakeQtFunction() {}
+extern "C" {
+__declspec(dllexport) int fakeQtData[16] = {1};
+__declspec(dllexport) void fakeQtFunction() {}
+}
