@@ -97,7 +97,6 @@ Outcome send(const Api &api, const std::string &request, int count)
     return o;
 }
 
-
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = {

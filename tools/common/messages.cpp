@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-
 namespace tools {
 
 const quorvane::RegisterInfo *findRegister(quorvane::RegisterArea area, int index)
