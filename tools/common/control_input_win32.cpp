@@ -5,7 +5,6 @@
 
 #include "control_input.h"
 
-#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -39,7 +38,7 @@ struct ControlInput::Reader {
                 r->chunks.append(chunk, int(n));
             else
                 r->ended = true;
-            QMetaObject::invokeMethod(r->target, "fire", Qt::QueuedConnection);
+            r->target->post();
             if (!ok)
                 return 0;
         }

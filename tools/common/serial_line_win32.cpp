@@ -2,8 +2,8 @@
 // I/O so that a read waiting for bytes never holds up a reply being written. One reader
 // thread keeps a read posted and sleeps in WaitForMultipleObjects until bytes arrive,
 // a write it watches completes, or the line is closed: no polling. What it gathers is
-// handed to the event loop through a queued call, so callbacks run in the main thread
-// as on Linux.
+// handed to the event loop as a posted event (Slot::post), so callbacks run in the main
+// thread as on Linux.
 //
 // The read's timeouts are "wait for the first byte, then return once the line is quiet
 // for a millisecond": ReadIntervalTimeout 1, no total timeout. A removed adapter shows
@@ -26,7 +26,6 @@
 #include "write_queue.h"
 
 #include <QByteArray>
-#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -132,7 +131,7 @@ public:
         paused_ = paused;
         QMutexLocker lock(&mutex_);
         if (!paused && !received_.isEmpty())
-            QMetaObject::invokeMethod(&arrived_, "fire", Qt::QueuedConnection);
+            arrived_.post();
     }
 
     bool reopen(QString *reason) override { return open(reason); }
@@ -297,7 +296,7 @@ private:
         QMutexLocker lock(&mutex_);
         if (lostReason_.isEmpty())
             lostReason_ = lossReason(error);
-        QMetaObject::invokeMethod(&lost_, "fire", Qt::QueuedConnection);
+        lost_.post();
     }
 
     // Main thread, queued from the reader: the handed-over write ended.
@@ -414,7 +413,7 @@ private:
                     return;
             } else if (which == WAIT_OBJECT_0 + writeIndex) {
                 watchingWrite = false;
-                QMetaObject::invokeMethod(&written_, "fire", Qt::QueuedConnection);
+                written_.post();
             } else {
                 lose(GetLastError());
                 return;
@@ -447,7 +446,7 @@ private:
         const bool wasEmpty = received_.isEmpty();
         received_.append(bytes, int(n));
         if (wasEmpty)
-            QMetaObject::invokeMethod(&arrived_, "fire", Qt::QueuedConnection);
+            arrived_.post();
         return true;
     }
 
@@ -458,7 +457,7 @@ private:
             return;
         if (lostReason_.isEmpty())
             lostReason_ = lossReason(error);
-        QMetaObject::invokeMethod(&lost_, "fire", Qt::QueuedConnection);
+        lost_.post();
     }
 
     const QString device_;

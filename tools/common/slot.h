@@ -3,6 +3,8 @@
 // connect a signal to a lambda.
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 
@@ -18,10 +20,28 @@ public:
     {
     }
 
+    // From any thread: the function is called by the event loop of the slot's own
+    // thread. A posted event, not a queued invokeMethod: that makes Qt 4 on Windows
+    // adopt the calling thread and start a thread of its own that wakes when the caller
+    // ends and tidies up Qt's record of it. The port's reader ends just before the
+    // program exits, so that clean-up ran into the exit (under Wine, on a busy machine,
+    // the master crashed in about one exit in thirty).
+    void post() { QCoreApplication::postEvent(this, new QEvent(kFire)); }
+
 public slots:
     void fire() { call_(); }
 
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != kFire)
+            return QObject::event(e);
+        call_();
+        return true;
+    }
+
 private:
+    static const QEvent::Type kFire = QEvent::User;
     std::function<void()> call_;
 };
 

@@ -8,8 +8,6 @@
 
 #include "messages.h"
 
-#include <QMetaObject>
-
 #include <io.h>
 #include <windows.h>
 
@@ -33,7 +31,7 @@ BOOL WINAPI onControl(DWORD event)
     if (live) {
         if (eventCount < int(sizeof events / sizeof events[0]))
             events[eventCount++] = event;
-        QMetaObject::invokeMethod(target, "fire", Qt::QueuedConnection);
+        target->post();
     }
     LeaveCriticalSection(&guard);
     if (!live)
