@@ -46,6 +46,12 @@ target_link_libraries(master_commands_test PRIVATE quorvane_master_commands quor
 quorvane_tool_target(master_commands_test)
 gtest_discover_tests(master_commands_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
+# quorvane-host's gathering rules, against the built driver, with no line and no clock.
+add_executable(host_gatherer_test host_gatherer_test.cpp)
+target_link_libraries(host_gatherer_test PRIVATE quorvane_host_gatherer quorvane_test_harness GTest::gtest_main)
+quorvane_tool_target(host_gatherer_test)
+gtest_discover_tests(host_gatherer_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
 # The Windows line's write queue, which is plain Qt Core.
 add_executable(write_queue_test write_queue_test.cpp)
 target_link_libraries(write_queue_test PRIVATE quorvane_tool_common GTest::gtest_main)
