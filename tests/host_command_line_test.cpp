@@ -102,6 +102,9 @@ const BadLine kBadLines[] = {
     {"bit_value_too_large", true, {"--pty", "--bit", "7=256"}, "--bit 7=256: bit value 256 out of range 0..255"},
     {"bit_names_a_word", true, {"--pty", "--bit", "set_value=1"}, "--bit set_value=1: 'set_value' is a word register, not a bit"},
     {"gate_state", true, {"--pty", "--gate", "ajar"}, "--gate 'ajar': open or closed"},
+    {"cr_note_every_not_a_number", true, {"--pty", "--cr-note-every", "soon"}, "bad --cr-note-every 'soon': whole seconds, 0..86400"},
+    {"cr_note_every_negative", true, {"--pty", "--cr-note-every", "-1"}, "bad --cr-note-every '-1': whole seconds, 0..86400"},
+    {"cr_note_every_past_a_day", true, {"--pty", "--cr-note-every", "86401"}, "bad --cr-note-every '86401': whole seconds, 0..86400"},
     // What a message quotes from input: escaped, bounded, UTF-8 as it came.
     {"quoted_control_bytes", true, {"--pty", "--word", "rtv1_temperature=\x1b[2J\a"},
      "--word rtv1_temperature=\\x1b[2J\\x07: value '\\x1b[2J\\x07' for rtv1_temperature is not a number with at most one decimal"},

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 using harness::ChildProcess;
 using harness::kHost;
@@ -356,59 +357,146 @@ TEST_P(HostGateStart, NotedWhenNotOne)
 INSTANTIATE_TEST_SUITE_P(Table, HostGateStart, ::testing::ValuesIn(kGateStarts),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Terminal programs send CR for Enter. A CR followed by anything but LF, or last in
-// bytes that are dropped, gets one line saying how requests end, once per run; a CR
-// whose LF comes in the next read gets none. Each step's bytes are written straight to
-// the terminal side, then a control line whose confirmation shows the host has had
-// its turn to read them.
+// Terminal programs send CR for Enter and a byte per key; miniterm's Enter on an empty
+// line is CR LF alone; a stall can leave the tail of a request. Each step's bytes are
+// written straight to the terminal side, then the host's lines they bring are waited
+// for, the note that a moment's quiet brings among them. Where a test goes on without
+// waiting for that quiet, the note may come or not (kMaybeNote), and the case counts the
+// notes of the whole run instead.
+struct Keys {
+    std::string bytes;
+    std::vector<std::string> lines;  // the host's lines these bytes bring, in order
+    int afterMs = 0;                 // written this long after the step before it ended
+    bool confirm = false;            // then a control line, whose confirmation shows the host has read them
+};
 struct TerminalKeys {
     const char *name;
-    std::vector<std::string> steps;
-    std::vector<std::string> expected;  // the host's lines, but the confirmations
+    std::vector<std::string> options;
+    std::vector<Keys> steps;
+    int notes;            // the notes of the run
+    std::string summary;  // the host's first line at stop
 };
 const std::string kCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; "
     "in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+const std::string kMaybeNote = "(the note, or no line)";
 const std::string kRtv1Answered = "\"RTV1\\r\\n\" -> \"+25.3 C$\\r\\n\"  bit 22 RTV1 handled";
+std::string loneCrDropped(const std::string &escaped)
+{
+    return '"' + escaped + "\" dropped: a CR not followed by LF (requests end in CR LF)";
+}
+std::string noFrameDropped(const std::string &escaped)
+{
+    return '"' + escaped + "\" dropped: it ends in CR LF, but the driver took no frame";
+}
+std::string stopped(int frames, int dropped)
+{
+    return "stopped after " + std::to_string(frames) + (frames == 1 ? " frame (" : " frames (") + std::to_string(frames)
+           + " answered, 0 silent), " + std::to_string(dropped) + (dropped == 1 ? " dropped buffer" : " dropped buffers");
+}
 const TerminalKeys kTerminalKeys[] = {
+    // Enter as CR: the note with no further byte, the CR kept; the next byte drops it.
+    {"lone_cr_then_quiet", {}, {{"RTV1\r", {kCrNote}}, {"RTV1\r\n", {loneCrDropped("RTV1\\r"), kRtv1Answered}}}, 1,
+     stopped(1, 1)},
+    {"cr_lf_alone_then_a_request", {}, {{"\r\n", {noFrameDropped("\\r\\n")}}, {"RTV1\r\n", {kRtv1Answered}}}, 0,
+     stopped(1, 1)},
+    {"stall_tail_then_a_request", {}, {{"I1\r\n", {noFrameDropped("I1\\r\\n")}}, {"RTV1\r\n", {kRtv1Answered}}}, 0,
+     stopped(1, 1)},
+    // Enter, then Ctrl-J a moment later, as in minicom and cu.
+    {"cr_a_pause_then_lf", {}, {{"RTV1\r", {kCrNote}}, {"\n", {kRtv1Answered}}}, 1, stopped(1, 0)},
+    {"split_across_writes",
+     {},
+     {{"RTV1\r", {kMaybeNote}, 0, true},
+      {"\n", {kMaybeNote, kRtv1Answered}},
+      {"RT", {}, 0, true},
+      {"V1", {}, 0, true},
+      {"\r\n", {kRtv1Answered}}},
+     -1,
+     stopped(2, 0)},
+    {"typed_a_byte_at_a_time",
+     {},
+     {{"R", {}}, {"T", {}, 500}, {"V", {}, 500}, {"1", {}, 500}, {"\r", {}, 500}, {"\n", {kMaybeNote, kRtv1Answered}, 500}},
+     -1,
+     stopped(1, 0)},
+    // A later offender gets the note again (here after a second); within the minute
+    // it does not.
+    {"second_offender_later",
+     {"--cr-note-every", "1"},
+     {{"RTV1\r", {kCrNote}}, {"\n", {kRtv1Answered}}, {"RTV1\r", {kCrNote}, 1000}, {"\n", {kRtv1Answered}}},
+     2,
+     stopped(2, 0)},
+    {"second_offender_within_the_minute",
+     {},
+     {{"RTV1\rRTV1\r\n", {kCrNote, loneCrDropped("RTV1\\r"), kRtv1Answered}},
+      {"RTV1\rRTV1\r\n", {loneCrDropped("RTV1\\r"), kRtv1Answered}}},
+     1,
+     stopped(2, 2)},
     {"enter_sends_cr",
-     {"RTV1\r", "RTV1\r", "\n", "RTV1\rX\r\n", "RTV1\r\n"},
-     {kCrNote, "\"RTV1\\rRTV1\\r\\n\" -> "s + kNoCommand, "\"RTV1\\rX\\r\\n\" -> "s + kNoCommand, kRtv1Answered}},
-    {"cr_then_lf_in_the_next_read", {"RTV1\r", "\n", "RTV1\r", "\n"}, {kRtv1Answered, kRtv1Answered}},
+     {},
+     {{"RTV1\r", {kMaybeNote}, 0, true},
+      {"RTV1\r", {kMaybeNote, loneCrDropped("RTV1\\r")}, 0, true},
+      {"\n", {kMaybeNote, kRtv1Answered}},
+      {"RTV1\rX\r\n", {loneCrDropped("RTV1\\r"), noFrameDropped("X\\r\\n")}},
+      {"RTV1\r\n", {kRtv1Answered}}},
+     1,
+     stopped(2, 3)},
     {"cr_last_when_dropped",
-     {std::string(69, 'x') + "\r"},
-     {kCrNote, "\"" + std::string(64, 'x') + "... (70 bytes)\" dropped: 70 bytes without a frame end"}},
+     {},
+     {{std::string(69, 'x') + "\r",
+       {kCrNote, "\"" + std::string(64, 'x') + "... (70 bytes)\" dropped: 70 bytes without a frame end"}}},
+     1,
+     stopped(0, 1)},
 };
 
 class HostTerminalKeys : public ::testing::TestWithParam<TerminalKeys> {};
 
-TEST_P(HostTerminalKeys, LoneCrIsExplainedOnce)
+TEST_P(HostTerminalKeys, GatheredAndExplained)
 {
-    HostProcess host({"--word", "2=253"});
+    std::vector<std::string> options = {"--word", "2=253"};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    HostProcess host(options);
     ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
     const int fd = ::open(host.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const std::string confirmation = "set word 10 (unmapped) = 1";
-    std::vector<std::string> seen;
-    for (const std::string &bytes : GetParam().steps) {
-        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        host.process->writeStdin("word 10=1\n");
-        for (std::string line; (line = host.nextExchange()) != confirmation;) {
-            ASSERT_EQ(line[0] == '(', false) << line;
-            seen.push_back(line);
+    int notes = 0;
+    auto ended = std::chrono::steady_clock::now();
+    for (const Keys &keys : GetParam().steps) {
+        std::this_thread::sleep_until(ended + std::chrono::milliseconds(keys.afterMs));
+        ASSERT_EQ(::write(fd, keys.bytes.data(), keys.bytes.size()), ssize_t(keys.bytes.size()));
+        if (keys.confirm)
+            host.process->writeStdin("word 10=1\n");
+        bool confirmed = !keys.confirm;
+        size_t next = 0;
+        const auto awaited = [&] {
+            return std::count_if(keys.lines.begin() + next, keys.lines.end(), [](const auto &l) { return l != kMaybeNote; });
+        };
+        while (awaited() > 0 || !confirmed) {
+            const std::string line = host.nextExchange();
+            ASSERT_NE(line[0], '(') << line << " after " << harness::printable(QByteArray::fromStdString(keys.bytes));
+            notes += line == kCrNote;
+            if (line == confirmation) {
+                confirmed = true;
+                continue;
+            }
+            if (next < keys.lines.size() && keys.lines[next] == kMaybeNote) {
+                ++next;  // the note came, or this line is the one after it
+                if (line == kCrNote)
+                    continue;
+            }
+            ASSERT_LT(next, keys.lines.size()) << "unexpected " << line;
+            EXPECT_EQ(line, keys.lines[next]);
+            ++next;
         }
-    }
-    // A line for the last bytes may follow the last confirmation.
-    while (seen.size() < GetParam().expected.size()) {
-        const std::string line = host.nextExchange();
-        ASSERT_EQ(line[0] == '(', false) << line;
-        seen.push_back(line);
+        ended = std::chrono::steady_clock::now();
     }
     ::close(fd);
-    EXPECT_EQ(seen, GetParam().expected);
+    if (GetParam().notes >= 0) {
+        EXPECT_EQ(notes, GetParam().notes);
+    }
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
-    EXPECT_EQ(host.process->pendingStdout().rfind("stopped after ", 0), 0u) << host.process->pendingStdout();
+    EXPECT_EQ(lines(host.process->pendingStdout()).front(), GetParam().summary) << host.process->pendingStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostTerminalKeys, ::testing::ValuesIn(kTerminalKeys),

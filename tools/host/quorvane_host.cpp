@@ -13,8 +13,10 @@
 #include "tools/common/presets.h"
 #include "tools/common/slot.h"
 #include "tools/common/stop_signals.h"
+#include "tools/host/gatherer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <map>
 #include <memory>
@@ -26,12 +28,11 @@ using tools::Registers;
 namespace {
 
 const char *const kProgram = "quorvane-host";
-// A buffer this long without a frame end is noise: the longest request is 12 bytes.
-const int kMaxGathered = 64;
 // How often --reconnect tries the lost port again.
 const int kReconnectMs = 250;
 
-// Said once per run on the first CR without its LF: terminal programs send CR for Enter.
+// Said on a CR without its LF (at most every --cr-note-every seconds): terminal programs
+// send CR for Enter.
 const char *const kLoneCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
     "CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
@@ -58,14 +59,17 @@ struct Settings {
     bool quiet = false;
     bool hex = false;
     bool keepMarks = false;
+    qint64 crNoteEveryMs = host::kCrNoteEverySeconds * 1000;
 };
 
 // The host's side of the link: set-up in the host's order, then one exchange per frame.
 class Host {
 public:
     Host(tools::DriverLibrary &lib, Registers &regs, tools::Line &line, Settings settings)
-        : lib_(lib), regs_(regs), line_(line), settings_(settings)
+        : lib_(lib), regs_(regs), line_(line), settings_(settings), gatherer_(settings.crNoteEveryMs),
+          quiet_([this] { say(gatherer_.quiet(clock_.elapsed())); })
     {
+        clock_.start();
         lib_.api().SetComInfo(&comInfo_);
         lib_.api().RegistCallBackFuncIntf(reinterpret_cast<void *>(&unexpectedCallback), this);
         lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
@@ -103,7 +107,8 @@ public:
     // The line went: what was gathered belongs to no frame any more.
     void lineLost()
     {
-        gathered_.clear();
+        gatherer_.clear();
+        quiet_.stop();
         stalled_ = false;
         line_.pauseReading(false);
     }
@@ -141,18 +146,18 @@ private:
         const QByteArray arrived = line_.read();
         if (arrived.isEmpty())
             return;
-        const int from = gathered_.size();
-        gathered_.append(arrived);
-        noteLoneCr(from, false);
+        quiet_.stop();
+        say(gatherer_.add(arrived, clock_.elapsed()));
+        const QByteArray &gathered = gatherer_.bytes();
 
         const Registers before = regs_;
-        const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&gathered_, gathered_.size()));
+        const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&gathered, gathered.size()));
         if (!result) {
             broken_ = true;
             line_.pauseReading(true);
             if (onLibraryFault)
                 onLibraryFault(QString("%1: DataCom returned a null result for \"%2\"; stopping")
-                                   .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(gathered_))));
+                                   .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(gathered))));
             return;
         }
         const bool done = result->frameDone == 1;
@@ -175,12 +180,14 @@ private:
         if (done || frame) {
             ++frames_;
             answered_ += frame ? 1 : 0;
-            report(frame ? &reply : nullptr, frame ? QString() : silence(before));
-        } else if (gathered_.size() > kMaxGathered) {
-            ++dropped_;
-            noteLoneCr(from, true);
-            report(nullptr, QString("dropped: %1 bytes without a frame end").arg(gathered_.size()));
+            report(gathered, frame ? &reply : nullptr, frame ? QString() : silence(before));
+            gatherer_.clear();
+        } else {
+            say(gatherer_.unframed(clock_.elapsed()));
         }
+        // A CR last may be a terminal's Enter: a moment's quiet tells.
+        if (gatherer_.endsInCr())
+            quiet_.start(host::kLoneCrQuietMs);
     }
 
     // What the host can tell of a complete frame left unanswered from the registers the
@@ -193,21 +200,29 @@ private:
         return "-> no reply (the driver has no command of this keyword and size)";
     }
 
-    // A CR followed by a byte other than LF, from the byte before `from` on, or, when
-    // the bytes are being dropped, a CR still last: once per run, a line saying how
-    // requests end. A CR last in the bytes gathered so far may have its LF in the
-    // next read, so it says nothing until then.
-    void noteLoneCr(int from, bool dropping)
+    // The note on how requests end, then the bytes given up with the reason.
+    void say(const host::GatherStep &step)
     {
-        if (loneCrNoted_)
+        if (step.note)
+            tools::printLine(QString("%1  %2").arg(tools::timeOfDay(), kLoneCrNote));
+        if (step.dropped.isEmpty())
             return;
-        bool lone = dropping && gathered_.endsWith('\r');
-        for (int i = qMax(0, from - 1); !lone && i + 1 < gathered_.size(); ++i)
-            lone = gathered_[i] == '\r' && gathered_[i + 1] != '\n';
-        if (!lone)
-            return;
-        loneCrNoted_ = true;
-        tools::printLine(QString("%1  %2").arg(tools::timeOfDay(), kLoneCrNote));
+        ++dropped_;
+        report(step.dropped, nullptr, "dropped: " + dropReason(step));
+    }
+
+    static QString dropReason(const host::GatherStep &step)
+    {
+        switch (step.why) {
+        case host::DropReason::LoneCr:
+            return "a CR not followed by LF (requests end in CR LF)";
+        case host::DropReason::NoFrame:
+            return "it ends in CR LF, but the driver took no frame";
+        case host::DropReason::TooLong:
+        case host::DropReason::None:
+            break;
+        }
+        return QString("%1 bytes without a frame end").arg(step.dropped.size());
     }
 
     void drained()
@@ -252,7 +267,7 @@ private:
 
     // One line for the exchange; then the marks and requests are taken, as a host whose
     // logic acts on them would, so that the next frame shows its own writes.
-    void report(const QByteArray *reply, const QString &outcome)
+    void report(const QByteArray &bytes, const QByteArray *reply, const QString &outcome)
     {
         QStringList writes;
         for (const auto &w : writes_) {
@@ -262,7 +277,7 @@ private:
             c.last = w.second;
         }
         if (!settings_.quiet) {
-            QString text = tools::timeOfDay() + "  " + bytesText(gathered_) + " ";
+            QString text = tools::timeOfDay() + "  " + bytesText(bytes) + " ";
             text += reply ? "-> " + bytesText(*reply) : outcome;
             if (!writes.isEmpty())
                 text += "  " + writes.join(", ");
@@ -275,7 +290,6 @@ private:
             }
         }
         writes_.clear();
-        gathered_.clear();
     }
 
     struct Count {
@@ -288,10 +302,11 @@ private:
     tools::Line &line_;
     const Settings settings_;
     ComInfo comInfo_{};
-    QByteArray gathered_;
+    host::Gatherer gatherer_;
+    QElapsedTimer clock_;
+    tools::Timer quiet_;  // a CR last, and nothing read since
     bool stalled_ = false;
     bool broken_ = false;
-    bool loneCrNoted_ = false;
     std::map<Register, int> writes_;  // the value written, this frame
     std::map<Register, Count> written_;  // over the run
     int frames_ = 0;
@@ -318,6 +333,7 @@ tools::CommandLine commandLine()
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
+        {"cr-note-every", nullptr, "SECONDS", "Repeat the note on a CR without LF at most every SECONDS (default 60; 0: at each)."},
     };
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
@@ -355,6 +371,17 @@ void applyPresets(Registers &regs, const tools::CommandLine &options)
     }
 }
 
+// --cr-note-every: whole seconds, up to a day.
+qint64 crNoteEveryMs(const tools::CommandLine &options)
+{
+    const QString text = options.value("cr-note-every", QString::number(host::kCrNoteEverySeconds));
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 0 || seconds > 86400)
+        throw Fault{QString("bad --cr-note-every '%1': whole seconds, 0..86400").arg(tools::quoted(text))};
+    return qint64(seconds) * 1000;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -389,6 +416,7 @@ int main(int argc, char **argv)
         settings.quiet = options.isSet("quiet");
         settings.hex = options.isSet("hex");
         settings.keepMarks = options.isSet("keep-marks");
+        settings.crNoteEveryMs = crNoteEveryMs(options);
         Host host(lib, regs, *line, settings);
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin"))
