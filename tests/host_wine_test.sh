@@ -433,6 +433,96 @@ windows-host-headless | windows-master-headless)
         [[ $err =~ ^"$tool: Qt's event loop cannot run: Wine cannot make its hidden window without a display"( \(error [0-9]+\))?"; select Wine's null graphics driver once with wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f"$ ]] ||
         fail "${args[*]}: status $status, output '$out', stderr '$err'"
     ;;
+windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
+    # Bytes written straight to the Windows host's line, as terminal programs send them:
+    # a CR alone gets the note after a moment's quiet and stays for its LF; what can
+    # never become a frame is dropped with one line; requests in pieces are answered.
+    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)"
+    rtv1='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
+    lone_cr() { echo "\"$1\" dropped: a CR not followed by LF (requests end in CR LF)"; }
+    no_frame() { echo "\"$1\" dropped: it ends in CR LF, but the driver took no frame"; }
+    keys() { printf '%b' "$1" >&"$cable"; }
+    notes=0
+    # The next line is TEXT, after the note where the quiet may have come first: once a
+    # run, since a second note waits a minute.
+    expect_past_note() {
+        next_line "$1"
+        [[ $line =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\ \ (.*)$ ]] && line=${BASH_REMATCH[1]}
+        if [ "$line" = "$cr_note" ] && [ $notes = 0 ]; then
+            notes=1
+            expect_line "$1"
+        else
+            [ "$line" = "$1" ] || fail "expected '$1', got '$line'"
+        fi
+    }
+    # A control line whose confirmation shows the host has had its turn to read; with
+    # expect_past_note when a CR was left last.
+    confirm() {
+        echo "word 10=1" >&"$tool_in"
+        "${1:-expect_line}" "set word 10 (unmapped) = 1"
+    }
+    plug
+    exec {cable}<>"$peer_end"
+    every=60
+    [ "$case_name" = windows-host-note-again ] && every=1
+    start_tool host wine "$win_host" --port "$com" --word 2=253 --stdin --cr-note-every $every
+    next_line "library ..."
+    expect_line "listening on $com"
+    case $case_name in
+    windows-host-lone-cr)
+        keys 'RTV1\r'
+        expect_line "$cr_note"  # with no further byte
+        keys 'RTV1\r\n'
+        expect_line "$(lone_cr 'RTV1\r')"
+        expect_line "$rtv1"
+        keys '\r\n'
+        expect_line "$(no_frame '\r\n')"
+        keys 'RTV1\r\n'
+        expect_line "$rtv1"
+        keys 'I1\r\n'  # a tail a stall may leave
+        expect_line "$(no_frame 'I1\r\n')"
+        keys 'RTV1\r\n'
+        expect_line "$rtv1"
+        keys 'RTV1\rRTV1\r\n'  # a second offender within the minute: no note
+        expect_line "$(lone_cr 'RTV1\r')"
+        expect_line "$rtv1"
+        summary="stopped after 4 frames (4 answered, 0 silent), 4 dropped buffers"
+        ;;
+    windows-host-note-again)
+        keys 'RTV1\r'
+        expect_line "$cr_note"
+        keys '\n'  # Ctrl-J after the pause
+        expect_line "$rtv1"
+        sleep 1  # not a wait for the host: the note's interval has to pass
+        keys 'RTV1\rRTV1\r\n'
+        expect_line "$cr_note"
+        expect_line "$(lone_cr 'RTV1\r')"
+        expect_line "$rtv1"
+        summary="stopped after 2 frames (2 answered, 0 silent), 1 dropped buffer"
+        ;;
+    windows-host-split-requests)
+        keys 'RTV1\r'
+        confirm expect_past_note
+        keys '\n'
+        expect_past_note "$rtv1"
+        keys 'RT'
+        confirm
+        keys 'V1\r\n'
+        expect_line "$rtv1"
+        for key in R T V 1 '\r' '\n'; do
+            keys "$key"
+            sleep 0.5  # typed a byte at a time
+        done
+        expect_past_note "$rtv1"
+        summary="stopped after 3 frames (3 answered, 0 silent), 0 dropped buffers"
+        ;;
+    esac
+    kill -INT "$tool_pid"
+    expect_line "$summary"
+    tool_status
+    status=$?
+    [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
+    ;;
 *)
     fail "unknown case"
     ;;

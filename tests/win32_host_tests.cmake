@@ -28,6 +28,10 @@ set(host_wine_cases
     windows-master-exchanges 25
     windows-master-line-lost 26
     windows-host-line-full 27
+    # How the host gathers what a terminal program sends.
+    windows-host-lone-cr 40
+    windows-host-note-again 41
+    windows-host-split-requests 42
 )
 # Its cable is tests/duplex_cable.py.
 find_program(QUORVANE_PYTHON python3)
