@@ -12,7 +12,7 @@ namespace host {
 // rather than the first half of a CR LF split between reads: a line carries the LF
 // within a few milliseconds, a person takes longer (and stays gathered for Ctrl-J).
 const int kLoneCrQuietMs = 300;
-// Run this long without a frame end is noise: the longest request is 12 bytes.
+// A run longer than this without a frame end is noise: the longest request is 12 bytes.
 const int kMaxGathered = 64;
 // The note on how requests end comes again for a later offender, but no more often.
 const int kCrNoteEverySeconds = 60;
