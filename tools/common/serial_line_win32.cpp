@@ -10,10 +10,11 @@
 //   millisecond and, on a port that leads to a pseudo-terminal, ends it at once with
 //   ERROR_OPERATION_ABORTED; and a read of what has arrived with "MAXDWORD, MAXDWORD,
 //   constant" timeouts waits there for the whole buffer.)
-// - Qt's event loop cannot wait on a handle of ours, but its wait is alertable. A
-//   small watcher thread sleeps on the events of the I/O in flight and, when one ends,
-//   queues an APC to the main thread; the APC runs inside the loop's wait, costs one
-//   wake-up and no posted event. The watcher touches nothing but the events.
+// - Qt's event loop cannot wait on a handle of ours, but its wait is alertable: the
+//   one-byte read is a ReadFileEx, whose completion routine the system queues to the
+//   main thread and the loop's wait runs. No other thread, no posted event. A write
+//   the port does not take at once is watched by a thread-pool wait, which queues the
+//   main thread's call the same way.
 //
 // A removed adapter shows as a failing read or write (Wine reports a hung-up terminal
 // as ERROR_BROKEN_PIPE, or as ERROR_NOT_READY when the terminal's read fails first),
@@ -34,8 +35,6 @@
 #include "write_queue.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <windows.h>
 
@@ -94,12 +93,10 @@ public:
         : device_(device), settings_(settings), continued_([this] { serve(); }), lost_([this] { lostInMain(); }),
           rearm_([this] { waitForBytes(); })
     {
-        firstEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // auto-reset: the watcher takes each end
         readEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         writeEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         const HANDLE self = GetCurrentProcess();
-        if (!firstEvent_ || !readEvent_ || !writeEvent_ || !wakeEvent_
+        if (!readEvent_ || !writeEvent_
             || !DuplicateHandle(self, GetCurrentThread(), self, &mainThread_, 0, FALSE, DUPLICATE_SAME_ACCESS))
             throw Fault{"cannot create the serial line's events: " + systemMessage(GetLastError())};
         QString reason;
@@ -110,10 +107,8 @@ public:
     ~Win32SerialLine() override
     {
         close();
-        CloseHandle(firstEvent_);
         CloseHandle(readEvent_);
         CloseHandle(writeEvent_);
-        CloseHandle(wakeEvent_);
         CloseHandle(mainThread_);
     }
 
@@ -183,19 +178,6 @@ private:
         waiting_ = false;
         emptyWakes_ = 0;
         lostReason_.clear();
-        {
-            QMutexLocker lock(&mutex_);
-            stopping_ = false;
-            watchWrite_ = false;
-        }
-        ResetEvent(wakeEvent_);
-        ResetEvent(firstEvent_);
-        watcher_ = CreateThread(nullptr, 0, &Win32SerialLine::watcherEntry, this, 0, nullptr);
-        if (!watcher_) {
-            *reason = "cannot start the port's watcher thread: " + systemMessage(GetLastError());
-            closePort();
-            return false;
-        }
         waitForBytes();
         return true;
     }
@@ -241,38 +223,29 @@ private:
         return true;
     }
 
-    // Stops the watcher, ends the I/O in flight and closes the port.
+    // Ends the I/O in flight and closes the port.
     void close()
     {
-        if (watcher_) {
-            {
-                QMutexLocker lock(&mutex_);
-                stopping_ = true;
-            }
-            SetEvent(wakeEvent_);
-            WaitForSingleObject(watcher_, INFINITE);
-            CloseHandle(watcher_);
-            watcher_ = nullptr;
-        }
         if (port_ == INVALID_HANDLE_VALUE)
             return;
         if (waiting_)
-            cancel(&firstOverlapped_);
-        if (writing_)
-            cancel(&writeOverlapped_);
-        waiting_ = false;
+            CancelIoEx(port_, &firstOverlapped_);
+        if (writeWait_) {
+            CancelIoEx(port_, &writeOverlapped_);
+            UnregisterWaitEx(writeWait_, INVALID_HANDLE_VALUE);  // its callback is done
+            writeWait_ = nullptr;
+            DWORD n = 0;
+            GetOverlappedResult(port_, &writeOverlapped_, &n, TRUE);
+        }
         writing_ = false;
-        closePort();
-        // The watcher may have queued calls before it stopped: they run now, find the
-        // port closed and do nothing, and none is left to run after the line is gone.
+        // The completion routine of the cancelled read, and any call the write's wait
+        // queued, run here: they find the port closing and do nothing.
+        closing_ = true;
+        while (waiting_)
+            SleepEx(INFINITE, TRUE);
         SleepEx(0, TRUE);
-    }
-
-    void cancel(OVERLAPPED *overlapped)
-    {
-        DWORD n = 0;
-        CancelIoEx(port_, overlapped);
-        GetOverlappedResult(port_, overlapped, &n, TRUE);
+        closing_ = false;
+        closePort();
     }
 
     void closePort()
@@ -284,39 +257,35 @@ private:
         claim_.release();
     }
 
-    // Posts the one-byte read that waits for the next byte to arrive.
+    // Posts the one-byte read that ends the moment a byte arrives.
     void waitForBytes()
     {
         if (port_ == INVALID_HANDLE_VALUE || waiting_)
             return;
         firstOverlapped_ = OVERLAPPED();
-        firstOverlapped_.hEvent = firstEvent_;
-        if (ReadFile(port_, &first_, 1, nullptr, &firstOverlapped_)) {
-            // Ended at once: taken from the loop's wait like a later end (should the
-            // event also reach the watcher, that second call finds nothing to take).
-            QueueUserAPC(&Win32SerialLine::firstApc, mainThread_, reinterpret_cast<ULONG_PTR>(this));
-        } else if (GetLastError() != ERROR_IO_PENDING) {
+        firstOverlapped_.hEvent = reinterpret_cast<HANDLE>(this);  // not used by ReadFileEx: ours
+        if (!ReadFileEx(port_, &first_, 1, &firstOverlapped_, &Win32SerialLine::firstDone)) {
             lose(GetLastError());
             return;
         }
         waiting_ = true;
     }
 
-    // Main thread, from the watcher: the one-byte read may have ended.
-    void firstArrived()
+    static void CALLBACK firstDone(DWORD error, DWORD n, OVERLAPPED *overlapped)
     {
-        if (!waiting_ || port_ == INVALID_HANDLE_VALUE)
+        reinterpret_cast<Win32SerialLine *>(overlapped->hEvent)->firstArrived(error, n);
+    }
+
+    // Main thread, in the loop's wait: the one-byte read ended.
+    void firstArrived(DWORD error, DWORD n)
+    {
+        waiting_ = false;
+        if (closing_ || port_ == INVALID_HANDLE_VALUE)
             return;
-        DWORD n = 0;
-        if (!GetOverlappedResult(port_, &firstOverlapped_, &n, FALSE)) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_IO_INCOMPLETE)
-                return;  // an end already taken
-            waiting_ = false;
+        if (error != ERROR_SUCCESS) {
             lose(error);
             return;
         }
-        waiting_ = false;
         if (n == 1)
             received_.append(first_);
         serve();
@@ -410,9 +379,18 @@ private:
             return;
         }
         writing_ = true;
-        QMutexLocker lock(&mutex_);
-        watchWrite_ = true;
-        SetEvent(wakeEvent_);
+        if (!RegisterWaitForSingleObject(&writeWait_, writeEvent_, &Win32SerialLine::writeSignalled, this, INFINITE,
+                                         WT_EXECUTEONLYONCE)) {
+            writeWait_ = nullptr;
+            failWrite(GetLastError());
+        }
+    }
+
+    // Thread pool: the watched write ended; the rest is the main thread's.
+    static void CALLBACK writeSignalled(void *line, BOOLEAN)
+    {
+        Win32SerialLine *self = static_cast<Win32SerialLine *>(line);
+        QueueUserAPC(&Win32SerialLine::writeApc, self->mainThread_, reinterpret_cast<ULONG_PTR>(self));
     }
 
     void finishWrite(DWORD n)
@@ -435,11 +413,13 @@ private:
         lose(error);
     }
 
-    // Main thread, from the watcher: the write in flight ended.
+    // Main thread, in the loop's wait: the write in flight ended.
     void writeEnded()
     {
-        if (!writing_ || port_ == INVALID_HANDLE_VALUE)
+        if (closing_ || !writing_ || port_ == INVALID_HANDLE_VALUE)
             return;
+        UnregisterWaitEx(writeWait_, nullptr);  // it ran once; its callback has queued this
+        writeWait_ = nullptr;
         DWORD n = 0;
         if (!GetOverlappedResult(port_, &writeOverlapped_, &n, FALSE)) {
             failWrite(GetLastError());
@@ -467,73 +447,29 @@ private:
             onLost(reason);
     }
 
-    static void CALLBACK firstApc(ULONG_PTR line) { reinterpret_cast<Win32SerialLine *>(line)->firstArrived(); }
     static void CALLBACK writeApc(ULONG_PTR line) { reinterpret_cast<Win32SerialLine *>(line)->writeEnded(); }
-
-    static DWORD WINAPI watcherEntry(void *line)
-    {
-        static_cast<Win32SerialLine *>(line)->watch();
-        return 0;
-    }
-
-    // Watcher thread: waits on the one-byte read's event and on a write's while one is
-    // handed over, and queues the main thread's call for each end. It touches the
-    // events and, under the mutex, stopping_ and watchWrite_; nothing else.
-    void watch()
-    {
-        const ULONG_PTR self = reinterpret_cast<ULONG_PTR>(this);
-        for (;;) {
-            bool write;
-            {
-                QMutexLocker lock(&mutex_);
-                if (stopping_)
-                    return;
-                write = watchWrite_;
-            }
-            const HANDLE events[3] = {wakeEvent_, firstEvent_, writeEvent_};
-            const DWORD which = WaitForMultipleObjects(write ? 3 : 2, events, FALSE, INFINITE);
-            if (which == WAIT_OBJECT_0 + 1) {
-                QueueUserAPC(&Win32SerialLine::firstApc, mainThread_, self);
-            } else if (which == WAIT_OBJECT_0 + 2) {
-                {
-                    QMutexLocker lock(&mutex_);
-                    watchWrite_ = false;
-                }
-                QueueUserAPC(&Win32SerialLine::writeApc, mainThread_, self);
-            } else if (which != WAIT_OBJECT_0) {
-                return;  // the events are the line's own: not reached
-            }
-        }
-    }
 
     const QString device_;
     const LineSettings settings_;
     PortClaim claim_;
     HANDLE port_ = INVALID_HANDLE_VALUE;
     HANDLE mainThread_ = nullptr;
-    HANDLE watcher_ = nullptr;
-    HANDLE firstEvent_ = nullptr;
     HANDLE readEvent_ = nullptr;
     HANDLE writeEvent_ = nullptr;
-    HANDLE wakeEvent_ = nullptr;
 
-    // Main thread only.
     OVERLAPPED firstOverlapped_ = {};
     char first_ = 0;
     bool waiting_ = false;  // the one-byte read is posted
+    bool closing_ = false;
     int emptyWakes_ = 0;
     OVERLAPPED readOverlapped_ = {};
     QByteArray received_;
     WriteQueue pending_;  // its posted bytes stay put while a write runs
     OVERLAPPED writeOverlapped_ = {};
+    HANDLE writeWait_ = nullptr;  // the thread-pool wait on a write not taken at once
     bool writing_ = false;
     bool paused_ = false;
     QString lostReason_;
-
-    // Shared with the watcher, under mutex_.
-    QMutex mutex_;
-    bool stopping_ = false;
-    bool watchWrite_ = false;
 
     Slot continued_, lost_;
     Timer rearm_;
