@@ -243,7 +243,8 @@ private:
         closing_ = true;
         while (waiting_)
             SleepEx(INFINITE, TRUE);
-        SleepEx(0, TRUE);
+        while (SleepEx(0, TRUE) == WAIT_IO_COMPLETION) {
+        }
         closing_ = false;
         closePort();
     }
