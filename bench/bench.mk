@@ -50,3 +50,31 @@ bench-qt4-wine: win32
 	    "$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" $(BUILD_WIN32_TESTS)/tests/quorvane_per_call.exe $(PER_CALL_ARGS) || \
 	    status=$$?; \
 	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver -k 2>/dev/null; exit $$status
+
+# `make bench-wine`: the round trip of `make bench` with the Windows host beside it:
+# quorvane-host.exe and the bare Win32 floor (bench/com_floor) from `make win32` under
+# Wine, each on a COM port mapped to a pseudo-terminal, asked in the same run as the
+# Linux host and its floor. The prefix, with COM$(BENCH_COM) and the next port mapped,
+# and the Windows programs beside the DLL and Qt, are in $(BUILD_BENCH); Wine's server
+# is stopped at the end.
+BENCH_COM ?= 38
+BENCH_WINE = $(CURDIR)/$(BUILD_BENCH)/wine-com
+BENCH_WINE_TOOLS = $(CURDIR)/$(BUILD_BENCH)/wine-tools
+
+.PHONY: bench-wine
+
+bench-wine: win32
+	@bash cmake/deps.sh base tools bench windows qt4
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
+	    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_pty_roundtrip
+	[ -f $(BENCH_WINE)/.made ] || { bash tests/host_wine_prefix.sh $(BENCH_WINE) $(CURDIR)/$(BUILD_BENCH)/com-devices \
+	    $(BENCH_COM) $$(($(BENCH_COM) + 1)) && touch $(BENCH_WINE)/.made; }
+	@prefix=$$(bash cmake/qt4.sh win32) && mkdir -p $(BENCH_WINE_TOOLS) && \
+	cp $(BUILD_WIN32)/host/quorvane-host.exe $(BUILD_WIN32)/bench/quorvane_com_floor.exe $(BUILD_WIN32)/Quorvane.dll \
+	    $$prefix/bin/*.dll $(BENCH_WINE_TOOLS)/
+	@lscpu 2>/dev/null | grep -E '^(Model name|CPU\(s\)|Core\(s\) per socket|Thread\(s\) per core):' || true
+	@WINEPREFIX=$(BENCH_WINE) wineserver -p30 </dev/null >/dev/null 2>&1; status=0; \
+	$(BUILD_BENCH)/bench/quorvane_pty_roundtrip $(PTY_ARGS) \
+	    --wine $(BENCH_WINE_TOOLS) $(BENCH_WINE) $(CURDIR)/$(BUILD_BENCH)/com-devices $(BENCH_COM) || status=$$?; \
+	WINEPREFIX=$(BENCH_WINE) wineserver -k 2>/dev/null; exit $$status

@@ -4,7 +4,14 @@
 // pseudo-terminal and writes a fixed reply. Requests go to the three in turn, one
 // at a time, so that all of them see the same state of the machine.
 //
+// With --wine, the Windows host (quorvane-host.exe --quiet) and its floor (a bare
+// Win32 responder, quorvane_com_floor.exe, that reads with the same calls) join them
+// under Wine, each on a COM port that the prefix maps to a pseudo-terminal made here.
+//
 //   quorvane_pty_roundtrip [--requests N]    (default 1000, after 100 unmeasured)
+//       [--wine TOOLS PREFIX DEVICES COM]   TOOLS: quorvane-host.exe, Quorvane.dll, Qt and
+//                                           quorvane_com_floor.exe; PREFIX maps COM
+//                                           and COM+1 to DEVICES/comN
 
 #include <fcntl.h>
 #include <poll.h>
@@ -64,6 +71,8 @@ std::string readLine(int fd)
 
 struct Responder {
     std::string name;
+    std::size_t floor = 0;  // the responder it is set against
+    bool wine = false;      // a Windows program on a COM port: fd is the line's far end
     pid_t pid = -1;
     int out = -1;       // its standard output (the host's lines), drained once running
     std::string path;   // the terminal side to open
@@ -124,7 +133,7 @@ pid_t spawn(const std::vector<std::string> &args, int *out)
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         _exit(127);
     }
     ::close(ends[1]);
@@ -140,6 +149,8 @@ void start(Responder &r, const std::vector<std::string> &args)
     for (std::string line = readLine(r.out);; line = readLine(r.out)) {
         if (line.empty())
             fail(r.name + ": ended before naming its terminal");
+        if (line.back() == '\r')  // a Windows program's line end
+            line.pop_back();
         if (args.empty()) {
             r.path = line;
             break;
@@ -157,6 +168,8 @@ void start(Responder &r, const std::vector<std::string> &args)
         while (::read(out, sink, sizeof sink) > 0) {
         }
     });
+    if (r.wine)
+        return;  // the far end of its COM port is ours already
     r.fd = ::open(r.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (r.fd < 0)
         fail(r.name + ": cannot open " + r.path + ": " + std::strerror(errno));
@@ -188,22 +201,47 @@ double roundTrip(Responder &r)
     return std::chrono::duration<double, std::micro>(end - begin).count();
 }
 
+// A COM port for a Windows program: a pseudo-terminal whose terminal side the prefix's
+// link DEVICES/comN leads to (kept open here, in raw mode, as the host keeps its own);
+// the controlling side is the master's end.
+int comLine(const std::string &devices, int number, int *terminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        fail("posix_openpt: " + std::string(std::strerror(errno)));
+    const std::string name = ::ptsname(master);
+    *terminal = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*terminal < 0)
+        fail("cannot open " + name + ": " + std::strerror(errno));
+    makeRaw(*terminal);
+    const std::string link = devices + "/com" + std::to_string(number);
+    ::unlink(link.c_str());
+    if (::symlink(name.c_str(), link.c_str()) != 0)
+        fail("cannot link " + link + ": " + std::strerror(errno));
+    return master;
+}
+
 void stop(Responder &r)
 {
-    if (r.fd >= 0)
+    // A Windows program is stopped before its line goes, which it would take for a
+    // pulled cable; Wine turns SIGINT into the console's Ctrl-C.
+    if (r.fd >= 0 && !r.wine)
         ::close(r.fd);
     int status = 0;
     if (r.pid > 0) {
-        ::kill(r.pid, SIGTERM);
+        ::kill(r.pid, r.wine ? SIGINT : SIGTERM);
         ::waitpid(r.pid, &status, 0);
     }
+    if (r.fd >= 0 && r.wine)
+        ::close(r.fd);
     if (r.drain.joinable())
         r.drain.join();
     ::close(r.out);
-    // The host stops on SIGTERM with its summary and status 0; the floor by the signal.
-    const bool floor = r.name.compare(0, 5, "floor") == 0;
+    // The host stops on SIGTERM (Ctrl-C) with its summary and status 0; the floor by
+    // the signal.
+    const bool floor = r.name.find("floor") != std::string::npos;
     if (!floor && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        fail(r.name + ": did not stop cleanly on SIGTERM");
+        fail(r.name + ": did not stop cleanly");
 }
 
 double percentile(std::vector<double> v, double p)
@@ -218,16 +256,24 @@ double percentile(std::vector<double> v, double p)
 int main(int argc, char **argv)
 {
     int requests = 1000;
+    std::string wineTools, winePrefix, comDevices;
+    int com = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+        if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             requests = std::atoi(argv[++i]);
-        else
-            fail(std::string("usage: ") + argv[0] + " [--requests N]");
+        } else if (std::strcmp(argv[i], "--wine") == 0 && i + 4 < argc && std::atoi(argv[i + 4]) > 0) {
+            wineTools = argv[++i];
+            winePrefix = argv[++i];
+            comDevices = argv[++i];
+            com = std::atoi(argv[++i]);
+        } else {
+            fail(std::string("usage: ") + argv[0] + " [--requests N] [--wine TOOLS PREFIX DEVICES COM]");
+        }
     }
     ::signal(SIGPIPE, SIG_IGN);
 
     const std::string host = QUORVANE_HOST_PATH, library = QUORVANE_LIBRARY_PATH;
-    std::vector<Responder> all(3);
+    std::vector<Responder> all(com ? 5 : 3);
     // The floor is a fork without exec: it starts first, before this program has a
     // second thread.
     all[0].name = "floor: read, fixed reply";
@@ -236,6 +282,22 @@ int main(int argc, char **argv)
     start(all[0], {});
     start(all[1], {host, "--pty", "--library", library, "--word", "2=253", "--quiet"});
     start(all[2], {host, "--pty", "--library", library, "--word", "2=253"});
+    std::vector<int> terminals;
+    if (com) {
+        ::setenv("WINEPREFIX", winePrefix.c_str(), 1);
+        ::setenv("WINEDEBUG", "-all", 1);
+        const std::string comHost = "COM" + std::to_string(com), comFloor = "COM" + std::to_string(com + 1);
+        all[3].name = "Wine floor: " + comFloor;
+        all[4].name = "quorvane-host.exe --quiet: " + comHost;
+        for (std::size_t k = 3; k < 5; ++k) {
+            all[k].wine = true;
+            all[k].floor = 3;
+            terminals.push_back(0);
+            all[k].fd = comLine(comDevices, k == 3 ? com + 1 : com, &terminals.back());
+        }
+        start(all[3], {"wine", wineTools + "/quorvane_com_floor.exe", comFloor});
+        start(all[4], {"wine", wineTools + "/quorvane-host.exe", "--port", comHost, "--word", "2=253", "--quiet"});
+    }
 
     for (int i = 0; i < kWarmUp; ++i)
         for (Responder &r : all)
@@ -249,18 +311,30 @@ int main(int argc, char **argv)
     }
     for (Responder &r : all)
         stop(r);
+    for (int t : terminals)
+        ::close(t);
 
-    const double floorMedian = percentile(all[0].micros, 0.5), floorP99 = percentile(all[0].micros, 0.99);
-    std::printf("\nRound trip over a pseudo-terminal: \"RTV1\" CR LF from a master, the whole 10-byte reply read\n"
-                "back; %d requests to each responder in turn after %d unmeasured; microseconds.\n\n",
-                requests, kWarmUp);
-    std::printf("%-30s  %8s  %8s  %14s  %11s\n", "Responder", "median", "p99", "median/floor", "p99/floor");
-    std::printf("%-30s  %8s  %8s  %14s  %11s\n", "------------------------------", "--------", "--------",
-                "--------------", "-----------");
+    std::printf("\nRound trip over a pseudo-terminal%s: \"RTV1\" CR LF from a master, the whole 10-byte reply\n"
+                "read back; %d requests to each responder in turn after %d unmeasured; microseconds.\n"
+                "Each responder is set against the floor on its own kind of line.\n\n",
+                com ? " (under Wine: a COM port mapped to one)" : "", requests, kWarmUp);
+    std::printf("%-34s  %8s  %8s  %14s  %11s  %12s\n", "Responder", "median", "p99", "median/floor", "p99/floor",
+                "x Linux host");
+    std::printf("%-34s  %8s  %8s  %14s  %11s  %12s\n", "----------------------------------", "--------", "--------",
+                "--------------", "-----------", "------------");
+    const double linuxHost = percentile(all[1].micros, 0.5);
     for (const Responder &r : all) {
         const double median = percentile(r.micros, 0.5), p99 = percentile(r.micros, 0.99);
-        std::printf("%-30s  %8.1f  %8.1f  %14.2f  %11.2f\n", r.name.c_str(), median, p99, median / floorMedian,
-                    p99 / floorP99);
+        const std::vector<double> &floor = all[r.floor].micros;
+        std::printf("%-34s  %8.1f  %8.1f  %14.2f  %11.2f  %12.2f\n", r.name.c_str(), median, p99,
+                    median / percentile(floor, 0.5), p99 / percentile(floor, 0.99), median / linuxHost);
+    }
+    if (com) {
+        const double ratio = percentile(all[4].micros, 0.5) / percentile(all[3].micros, 0.5);
+        const double vsLinux = percentile(all[4].micros, 0.5) / linuxHost;
+        std::printf("\nTargets\n  %-7s  the Windows host within 1.3 times its floor: %.2f\n"
+                    "  %-7s  the Windows host at most 6 times the Linux host: %.2f\n",
+                    ratio <= 1.3 ? "met" : "NOT MET", ratio, vsLinux <= 6 ? "met" : "NOT MET", vsLinux);
     }
     return 0;
 }

@@ -333,7 +333,7 @@ windows-host-refusals)
         [[ $err != *%* ]] || fail "$args: a system message's insert left unfilled: '$err'"
         [ "$status" = 2 ] && [ -z "$out" ] || fail "$args: status $status, output '$out'"
     done
-    # (A port another program holds is not among them: Wine opens a COM port twice.)
+    # (A port another program holds: windows-host-busy-port.)
     ;;
 windows-master-exchanges)
     # The Windows master against the Linux host with the same image and checks.
@@ -522,6 +522,78 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
     tool_status
     status=$?
     [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
+    ;;
+windows-host-busy-port)
+    # A COM port one host serves is refused to a second host and to a master, as the
+    # Linux tools refuse a busy port: one line, exit status 2; the first serves on.
+    plug
+    start_tool host wine "$win_host" --port "$com"
+    next_line "library ..."
+    expect_line "listening on $com"
+    for tool in "$win_host" "$win_master"; do
+        args=(--port "$com")
+        [ "$tool" = "$win_master" ] && args+=(--timeout 1000 RTV1)
+        run timeout "$deadline" wine "$tool" "${args[@]}"
+        name=$(basename "$tool" .exe)
+        [[ $err == "$name: cannot open $com (opened as \\\\.\\$com): busy or not permitted ("*")" ]] &&
+            [ "$status" = 2 ] && [ -z "$out" ] || fail "$name on a busy $com: status $status, output '$out', stderr '$err'"
+    done
+    expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
+    ;;
+windows-help)
+    # Each Windows program's help names COM ports and the console's ways to stop, and
+    # no option or word of Linux.
+    for tool in "$win_host" "$win_master"; do
+        run wine "$tool" --help
+        name=$(basename "$tool" .exe)
+        [ "$status" = 0 ] && [ -z "$err" ] || fail "$name --help: status $status, stderr '$err'"
+        [[ $out == *"--port COMn"* && $out == *"e.g. COM3, or \\\\.\\COM10"* ]] || fail "$name --help names no COM port: $out"
+        for word in /dev --pty SIGINT SIGTERM SIGHUP SIGPIPE pseudo-terminal; do
+            [[ $out != *"$word"* ]] || fail "$name --help says '$word': $out"
+        done
+    done
+    run wine "$win_host" --help
+    [[ $out == *"  0  stopped by Ctrl-C, Ctrl-Break or closing the console window"$'\n'* ]] ||
+        fail "the host's help does not say how it stops: $out"
+    ;;
+windows-host-missing-library)
+    # A host with no Quorvane.dll beside it, nor where it was built, names both places
+    # in Windows' own form.
+    mkdir -p "$work/bin"
+    cp "$win_host" "$QUORVANE_WIN_TOOLS"/*.dll "$work/bin/"
+    rm "$work/bin/Quorvane.dll"
+    run wine "$work/bin/quorvane-host.exe" --port "$com"
+    beside=$(winepath -w "$work/bin/Quorvane.dll" 2>/dev/null) built=$(winepath -w "$work/Quorvane.dll" 2>/dev/null)
+    want="quorvane-host: cannot load Quorvane.dll: no such file beside the program or where it was built (looked for $beside and $built)"
+    [ "$status" = 2 ] && [ -z "$out" ] && [ "$err" = "$want" ] || fail "status $status, output '$out', stderr '$err'; expected '$want'"
+    [[ $err != */* ]] || fail "a path with a forward slash: '$err'"
+    ;;
+windows-host-reads-at-once)
+    # Bytes are taken as they arrive, not once the line has been quiet a while: 500
+    # bytes without a frame end, one at a time, never more than a fraction of a
+    # millisecond apart. A host that reads as they come drops its first buffer just past
+    # 64 bytes; one whose reads wait for a quiet line gets them all in one read.
+    plug
+    start_tool host wine "$win_host" --port "$com"
+    next_line "library ..."
+    expect_line "listening on $com"
+    "$QUORVANE_PYTHON" - "$peer_end" <<'PY' || fail "the trickle did not go out"
+import os, sys, termios, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+for _ in range(500):
+    os.write(fd, b"x")
+    end = time.perf_counter() + 0.0001  # a tenth of a millisecond, spun: no sleep overshoots
+    while time.perf_counter() < end:
+        pass
+termios.tcdrain(fd)
+PY
+    next_line "the first dropped buffer"
+    [[ $line =~ "dropped: "([0-9]+)" bytes without a frame end"$ ]] || fail "expected a dropped buffer, got '$line'"
+    first=${BASH_REMATCH[1]}
+    echo "first dropped buffer: $first bytes" >&2
+    [ "$first" -lt 500 ] || fail "the host read the $first bytes in one go: its read waited for the line to go quiet"
     ;;
 *)
     fail "unknown case"

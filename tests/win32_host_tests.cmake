@@ -32,13 +32,16 @@ set(host_wine_cases
     windows-host-lone-cr 40
     windows-host-note-again 41
     windows-host-split-requests 42
+    windows-host-busy-port 31
+    windows-help 32
+    windows-host-missing-library 33
 )
 # Its cable is tests/duplex_cable.py.
 find_program(QUORVANE_PYTHON python3)
 if(QUORVANE_PYTHON)
-    list(APPEND host_wine_cases windows-host-paused-line 30)
+    list(APPEND host_wine_cases windows-host-paused-line 30 windows-host-reads-at-once 34)
 else()
-    message(STATUS "COM port tests under Wine: no python3, host.wine.windows-host-paused-line not added")
+    message(STATUS "COM port tests under Wine: no python3, host.wine.windows-host-paused-line and windows-host-reads-at-once not added")
 endif()
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.

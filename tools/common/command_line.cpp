@@ -94,15 +94,19 @@ QString CommandLine::helpText() const
     text += "\n" + description_ + "\n\nOptions:\n";
     QStringList left;
     int width = 0;
+    std::vector<const OptionSpec *> listed;
     for (const OptionSpec &o : options_) {
+        if (!o.help)
+            continue;
+        listed.push_back(&o);
         QString l = o.alias ? QString("-%1, --%2").arg(o.alias, o.name) : QString("    --%1").arg(o.name);
         if (o.valueName)
             l += QString(" %1").arg(o.valueName);
         width = qMax(width, l.size());
         left << l;
     }
-    for (std::size_t i = 0; i < options_.size(); ++i)
-        text += "  " + left[int(i)].leftJustified(width + 2) + options_[i].help + "\n";
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        text += "  " + left[int(i)].leftJustified(width + 2) + listed[i]->help + "\n";
     return text + "\n" + footer_ + "\n";
 }
 

@@ -16,7 +16,7 @@ struct OptionSpec {
     const char *name;       // "port"
     const char *alias;      // one letter ("v") or nullptr
     const char *valueName;  // "DEVICE", or nullptr for a switch
-    const char *help;
+    const char *help;       // nullptr: taken, but not listed (an option the platform refuses)
 };
 
 class CommandLine {

@@ -58,7 +58,11 @@ QString libraryPath(bool given, const QString &option)
     if (QFileInfo(beside).exists())
         return beside;
     // The build's own library; a relative path (the Windows build's) is from the program.
-    return programDir.filePath(QString::fromUtf8(QUORVANE_LIBRARY_PATH));
+    const QString built = QDir::cleanPath(programDir.filePath(QString::fromUtf8(QUORVANE_LIBRARY_PATH)));
+    if (QFileInfo(built).exists())
+        return built;
+    throw Fault{QString("cannot load %1: no such file beside the program or where it was built (looked for %2 and %3)")
+                    .arg(QString::fromLatin1(loader::kLibraryFile), quotedPath(nativePath(beside)), quotedPath(nativePath(built)))};
 }
 
 } // namespace tools

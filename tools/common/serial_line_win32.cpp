@@ -1,20 +1,28 @@
-// A serial port through the Win32 API: CreateFile on \\.\COMn, opened for overlapped
-// I/O so that a read waiting for bytes never holds up a reply being written. One reader
-// thread keeps a read posted and sleeps in WaitForMultipleObjects until bytes arrive,
-// a write it watches completes, or the line is closed: no polling. What it gathers is
-// handed to the event loop as a posted event (Slot::post), so callbacks run in the main
-// thread as on Linux.
+// A serial port through the Win32 API: CreateFile on \\.\COMn, opened exclusively and
+// for overlapped I/O. Everything the line does with the port runs in the main thread,
+// in the event loop's own wait, so a request is answered where its bytes are read:
 //
-// The read's timeouts are "wait for the first byte, then return once the line is quiet
-// for a millisecond": ReadIntervalTimeout 1, no total timeout. A removed adapter shows
-// as a failing read or write (Wine reports a hung-up terminal as ERROR_BROKEN_PIPE, or
-// as ERROR_NOT_READY when the terminal's read fails first), and that is the lost line.
+// - With no read timeouts a read ends when its buffer is full, so a one-byte read stays
+//   posted and ends the moment a byte arrives. Then the port is asked how many more it
+//   holds (ClearCommError), those are read (at once: they are there), handed on, and
+//   the next one-byte read is posted. No read waits for the line to go quiet.
+//   (WaitCommEvent would say the same on Windows, but Wine polls the line for it every
+//   millisecond and, on a port that leads to a pseudo-terminal, ends it at once with
+//   ERROR_OPERATION_ABORTED; and a read of what has arrived with "MAXDWORD, MAXDWORD,
+//   constant" timeouts waits there for the whole buffer.)
+// - Qt's event loop cannot wait on a handle of ours, but its wait is alertable: the
+//   one-byte read is a ReadFileEx, whose completion routine the system queues to the
+//   main thread and the loop's wait runs. No other thread, no posted event. A write
+//   the port does not take at once is watched by a thread-pool wait, which queues the
+//   main thread's call the same way.
 //
-// The bytes taken off the port and not yet read are bounded (kMostHeld, as the Linux
-// port's read buffer is): once that much waits, no read is posted until the main thread
-// takes some. So while reading is paused the line takes a few kilobytes more and then
-// nothing: the bytes wait in the port's driver, and once its buffer is full the
-// master's writes wait too, as on a host that stopped reading its port.
+// A removed adapter shows as a failing read or write (Wine reports a hung-up terminal
+// as ERROR_BROKEN_PIPE, or as ERROR_NOT_READY when the terminal's read fails first),
+// and that is the lost line.
+//
+// While reading is paused the port is not read at all: the bytes wait in the port's
+// driver, and once its buffer is full the master's writes wait too, as on a host that
+// stopped reading its port. One turn of reading takes at most kMostHeld bytes.
 //
 // Also here: --pty, which Windows has no counterpart for.
 
@@ -22,12 +30,11 @@
 
 #include "slot.h"
 #include "messages.h"
+#include "port_claim_win32.h"
 #include "system_message_win32.h"
 #include "write_queue.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <windows.h>
 
@@ -35,9 +42,9 @@ namespace tools {
 
 namespace {
 
-// Why a read or write failed, as a lost line's message gives it. The system's own text
-// for these says little about a port ("Not ready.", "The request is not supported."):
-// each is put in words of the line, with its code.
+// Why a wait, read or write failed, as a lost line's message gives it. The system's own
+// text for these says little about a port ("Not ready.", "The request is not
+// supported."): each is put in words of the line, with its code.
 QString lossReason(DWORD error)
 {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
@@ -73,19 +80,24 @@ QString devicePath(const QString &name)
     return name.startsWith("\\\\.\\") ? name : "\\\\.\\" + name;
 }
 
-// Bytes taken off the port for a reader that has not taken them yet.
+// The most one turn of reading takes off the port, as the Linux port's read buffer holds.
 const int kMostHeld = 16384;
+// Wake-ups in a row that find nothing to read before the line waits a little between
+// them: a port that keeps signalling without bytes is not spun on.
+const int kEmptyWakes = 3;
+const int kEmptyPauseMs = 50;
 
 class Win32SerialLine : public Line {
 public:
     Win32SerialLine(const QString &device, const LineSettings &settings)
-        : device_(device), settings_(settings), arrived_([this] { arrivedInMain(); }),
-          written_([this] { writtenInMain(); }), lost_([this] { lostInMain(); })
+        : device_(device), settings_(settings), continued_([this] { serve(); }), lost_([this] { lostInMain(); }),
+          rearm_([this] { waitForBytes(); })
     {
         readEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         writeEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!readEvent_ || !writeEvent_ || !wakeEvent_)
+        const HANDLE self = GetCurrentProcess();
+        if (!readEvent_ || !writeEvent_
+            || !DuplicateHandle(self, GetCurrentThread(), self, &mainThread_, 0, FALSE, DUPLICATE_SAME_ACCESS))
             throw Fault{"cannot create the serial line's events: " + systemMessage(GetLastError())};
         QString reason;
         if (!open(&reason))
@@ -97,19 +109,15 @@ public:
         close();
         CloseHandle(readEvent_);
         CloseHandle(writeEvent_);
-        CloseHandle(wakeEvent_);
+        CloseHandle(mainThread_);
     }
 
     QString name() const override { return device_; }
 
     QByteArray read() override
     {
-        QMutexLocker lock(&mutex_);
-        const bool wasFull = received_.size() >= kMostHeld;
-        QByteArray bytes = received_;
-        received_.clear();
-        if (wasFull)
-            SetEvent(wakeEvent_);  // room again: the reader posts its read
+        QByteArray bytes;
+        bytes.swap(received_);
         return bytes;
     }
 
@@ -124,14 +132,11 @@ public:
 
     qint64 pending() const override { return pending_.size(); }
 
-    // Paused, the main thread reads nothing, so what is held reaches kMostHeld and the
-    // reader stops posting reads.
     void pauseReading(bool paused) override
     {
         paused_ = paused;
-        QMutexLocker lock(&mutex_);
-        if (!paused && !received_.isEmpty())
-            arrived_.post();
+        if (!paused)
+            continued_.post();  // what waited in the port, read from the loop
     }
 
     bool reopen(QString *reason) override { return open(reason); }
@@ -147,42 +152,33 @@ private:
     {
         close();
         const QString path = devicePath(device_);
+        if (!claim_.take(path, reason))
+            return false;
+        // No sharing: Windows then refuses the port to a second program.
         port_ = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         if (port_ == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            // Windows opens a COM port for one program at a time: another one holding
-            // it shows as access denied.
             const QStringList inserts = QStringList() << path;
             *reason = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
-                          ? "busy or not permitted (" + systemMessage(error, inserts) + ")"
+                          ? busyReason(systemMessage(error, inserts))
                           : systemMessage(error, inserts);
+            claim_.release();
             return false;
         }
         if (!configure(reason)) {
-            CloseHandle(port_);
-            port_ = INVALID_HANDLE_VALUE;
+            closePort();
             return false;
         }
         // Bytes from before we opened are not ours.
         PurgeComm(port_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
-        {
-            QMutexLocker lock(&mutex_);
-            received_.clear();
-            lostReason_.clear();
-            stopping_ = false;
-            writeHanded_ = false;
-        }
+        received_.clear();
         pending_.clear();
         writing_ = false;
-        ResetEvent(wakeEvent_);
-        thread_ = CreateThread(nullptr, 0, &Win32SerialLine::readerEntry, this, 0, nullptr);
-        if (!thread_) {
-            *reason = "cannot start the reader thread: " + systemMessage(GetLastError());
-            CloseHandle(port_);
-            port_ = INVALID_HANDLE_VALUE;
-            return false;
-        }
+        waiting_ = false;
+        emptyWakes_ = 0;
+        lostReason_.clear();
+        waitForBytes();
         return true;
     }
 
@@ -217,8 +213,9 @@ private:
             *reason = "the port does not take these settings: " + systemMessage(GetLastError());
             return false;
         }
+        // No timeouts: a read ends when its bytes are there. The line reads one byte to
+        // wait for a request, then as many as the port holds.
         COMMTIMEOUTS timeouts = {};
-        timeouts.ReadIntervalTimeout = 1;  // the first byte is waited for, then a quiet line ends the read
         if (!SetCommTimeouts(port_, &timeouts)) {
             *reason = "cannot set the port's timeouts: " + systemMessage(GetLastError());
             return false;
@@ -226,39 +223,151 @@ private:
         return true;
     }
 
-    // Stops the reader thread, ends the I/O in flight and closes the port.
+    // Ends the I/O in flight and closes the port.
     void close()
     {
-        if (thread_) {
-            {
-                QMutexLocker lock(&mutex_);
-                stopping_ = true;
-            }
-            SetEvent(wakeEvent_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
+        if (port_ == INVALID_HANDLE_VALUE)
+            return;
+        if (waiting_)
+            CancelIoEx(port_, &firstOverlapped_);
+        if (writeWait_) {
+            CancelIoEx(port_, &writeOverlapped_);
+            UnregisterWaitEx(writeWait_, INVALID_HANDLE_VALUE);  // its callback is done
+            writeWait_ = nullptr;
+            DWORD n = 0;
+            GetOverlappedResult(port_, &writeOverlapped_, &n, TRUE);
         }
-        if (port_ != INVALID_HANDLE_VALUE) {
-            if (writing_) {
-                DWORD n = 0;
-                CancelIoEx(port_, &writeOverlapped_);
-                GetOverlappedResult(port_, &writeOverlapped_, &n, TRUE);
-                writing_ = false;
-            }
+        writing_ = false;
+        // The completion routine of the cancelled read, and any call the write's wait
+        // queued, run here: they find the port closing and do nothing.
+        closing_ = true;
+        while (waiting_)
+            SleepEx(INFINITE, TRUE);
+        while (SleepEx(0, TRUE) == WAIT_IO_COMPLETION) {
+        }
+        closing_ = false;
+        closePort();
+    }
+
+    void closePort()
+    {
+        if (port_ != INVALID_HANDLE_VALUE)
             CloseHandle(port_);
-            port_ = INVALID_HANDLE_VALUE;
-        }
+        port_ = INVALID_HANDLE_VALUE;
         pending_.clear();
+        claim_.release();
+    }
+
+    // Posts the one-byte read that ends the moment a byte arrives.
+    void waitForBytes()
+    {
+        if (port_ == INVALID_HANDLE_VALUE || waiting_)
+            return;
+        firstOverlapped_ = OVERLAPPED();
+        firstOverlapped_.hEvent = reinterpret_cast<HANDLE>(this);  // not used by ReadFileEx: ours
+        if (!ReadFileEx(port_, &first_, 1, &firstOverlapped_, &Win32SerialLine::firstDone)) {
+            lose(GetLastError());
+            return;
+        }
+        waiting_ = true;
+    }
+
+    static void CALLBACK firstDone(DWORD error, DWORD n, OVERLAPPED *overlapped)
+    {
+        reinterpret_cast<Win32SerialLine *>(overlapped->hEvent)->firstArrived(error, n);
+    }
+
+    // Main thread, in the loop's wait: the one-byte read ended.
+    void firstArrived(DWORD error, DWORD n)
+    {
+        waiting_ = false;
+        if (closing_ || port_ == INVALID_HANDLE_VALUE)
+            return;
+        if (error != ERROR_SUCCESS) {
+            lose(error);
+            return;
+        }
+        if (n == 1)
+            received_.append(first_);
+        serve();
+    }
+
+    // Main thread: takes the rest of what has arrived, hands it on and waits for the
+    // next byte. Paused, it reads nothing and waits for nothing until reading resumes.
+    void serve()
+    {
+        if (paused_ || port_ == INVALID_HANDLE_VALUE)
+            return;
+        bool full = false;
+        if (!takeArrived(&full))
+            return;
+        if (received_.isEmpty() && ++emptyWakes_ >= kEmptyWakes) {
+            // A read that ends without a byte, which these timeouts never ask for, is a
+            // driver saying the device went, or a port that keeps answering nothing.
+            if (!stillThere())
+                return;
+            emptyWakes_ = 0;
+            rearm_.start(kEmptyPauseMs);
+        } else {
+            if (!received_.isEmpty())
+                emptyWakes_ = 0;
+            if (!full)
+                waitForBytes();
+        }
+        if (!received_.isEmpty() && onReadable)
+            onReadable();
+        if (full)
+            continued_.post();  // the rest after the loop's turn
+    }
+
+    // Reads the bytes the port holds, up to kMostHeld held in all; false when the
+    // line went. The port says how many it holds, so each read ends at once.
+    bool takeArrived(bool *full)
+    {
+        DWORD errors = 0;
+        COMSTAT status = {};
+        if (!ClearCommError(port_, &errors, &status)) {
+            lose(GetLastError());
+            return false;
+        }
+        const int room = kMostHeld - received_.size();
+        const int want = int(qMin<DWORD>(status.cbInQue, DWORD(qMax(room, 0))));
+        *full = room <= 0 || DWORD(room) < status.cbInQue;
+        if (want == 0)
+            return true;
+        const int from = received_.size();
+        received_.resize(from + want);
+        readOverlapped_ = OVERLAPPED();
+        readOverlapped_.hEvent = readEvent_;
+        DWORD n = 0;
+        if (!ReadFile(port_, received_.data() + from, DWORD(want), &n, &readOverlapped_)
+            && (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port_, &readOverlapped_, &n, TRUE))) {
+            received_.resize(from);
+            lose(GetLastError());
+            return false;
+        }
+        received_.resize(from + int(n));
+        return true;
+    }
+
+    // After wake-ups with nothing to read: false (the line lost) when the port no
+    // longer answers, as a pulled adapter's does not.
+    bool stillThere()
+    {
+        DWORD errors = 0;
+        COMSTAT status;
+        if (ClearCommError(port_, &errors, &status))
+            return true;
+        lose(GetLastError());
+        return false;
     }
 
     // Main thread: writes what is pending. A write the driver completes at once is done;
-    // one still in flight is handed to the reader thread, which reports its end.
+    // one still in flight is watched, and writeEnded called when it ends.
     void startWrite()
     {
         writeOverlapped_ = OVERLAPPED();
         writeOverlapped_.hEvent = writeEvent_;
-        ResetEvent(writeEvent_);
         const QByteArray &bytes = pending_.post();
         DWORD n = 0;
         if (WriteFile(port_, bytes.constData(), DWORD(bytes.size()), &n, &writeOverlapped_)) {
@@ -271,9 +380,18 @@ private:
             return;
         }
         writing_ = true;
-        QMutexLocker lock(&mutex_);
-        writeHanded_ = true;
-        SetEvent(wakeEvent_);
+        if (!RegisterWaitForSingleObject(&writeWait_, writeEvent_, &Win32SerialLine::writeSignalled, this, INFINITE,
+                                         WT_EXECUTEONLYONCE)) {
+            writeWait_ = nullptr;
+            failWrite(GetLastError());
+        }
+    }
+
+    // Thread pool: the watched write ended; the rest is the main thread's.
+    static void CALLBACK writeSignalled(void *line, BOOLEAN)
+    {
+        Win32SerialLine *self = static_cast<Win32SerialLine *>(line);
+        QueueUserAPC(&Win32SerialLine::writeApc, self->mainThread_, reinterpret_cast<ULONG_PTR>(self));
     }
 
     void finishWrite(DWORD n)
@@ -293,17 +411,16 @@ private:
     {
         writing_ = false;
         pending_.clear();
-        QMutexLocker lock(&mutex_);
-        if (lostReason_.isEmpty())
-            lostReason_ = lossReason(error);
-        lost_.post();
+        lose(error);
     }
 
-    // Main thread, queued from the reader: the handed-over write ended.
-    void writtenInMain()
+    // Main thread, in the loop's wait: the write in flight ended.
+    void writeEnded()
     {
-        if (!writing_ || port_ == INVALID_HANDLE_VALUE)
+        if (closing_ || !writing_ || port_ == INVALID_HANDLE_VALUE)
             return;
+        UnregisterWaitEx(writeWait_, nullptr);  // it ran once; its callback has queued this
+        writeWait_ = nullptr;
         DWORD n = 0;
         if (!GetOverlappedResult(port_, &writeOverlapped_, &n, FALSE)) {
             failWrite(GetLastError());
@@ -312,176 +429,51 @@ private:
         finishWrite(n);
     }
 
-    void arrivedInMain()
-    {
-        if (!paused_ && onReadable)
-            onReadable();
-    }
-
-    void lostInMain()
-    {
-        QString reason;
-        {
-            QMutexLocker lock(&mutex_);
-            reason = lostReason_;
-        }
-        if (reason.isEmpty() || port_ == INVALID_HANDLE_VALUE)
-            return;
-        close();
-        if (onLost)
-            onLost(reason);
-    }
-
-    static DWORD WINAPI readerEntry(void *line)
-    {
-        static_cast<Win32SerialLine *>(line)->readerLoop();
-        return 0;
-    }
-
-    // Reader thread. It touches the port, its own OVERLAPPED and, under the mutex,
-    // received_, lostReason_ and the hand-over flags; everything else is the main
-    // thread's. A read is posted only while fewer than kMostHeld bytes wait; read()
-    // wakes the loop when it makes room.
-    void readerLoop()
-    {
-        char chunk[512];
-        OVERLAPPED overlapped = {};
-        bool reading = false;
-        bool watchingWrite = false;
-        for (;;) {
-            bool room;
-            {
-                QMutexLocker lock(&mutex_);
-                room = received_.size() < kMostHeld;
-            }
-            if (!reading && room) {
-                overlapped = OVERLAPPED();
-                overlapped.hEvent = readEvent_;
-                ResetEvent(readEvent_);
-                DWORD n = 0;
-                if (ReadFile(port_, chunk, sizeof chunk, &n, &overlapped)) {
-                    if (!take(chunk, n))
-                        return;
-                    continue;
-                }
-                const DWORD error = GetLastError();
-                if (timedOut(error)) {
-                    if (!take(chunk, n))
-                        return;
-                    continue;
-                }
-                if (error != ERROR_IO_PENDING) {
-                    lose(error);
-                    return;
-                }
-                reading = true;
-            }
-            // The read's event only while a read is posted: it stays set after one ends.
-            // An event not waited for gets index 3, which no wait on three returns.
-            HANDLE events[3] = {wakeEvent_};
-            DWORD count = 1;
-            const DWORD readIndex = reading ? count++ : 3;
-            const DWORD writeIndex = watchingWrite ? count++ : 3;
-            if (reading)
-                events[readIndex] = readEvent_;
-            if (watchingWrite)
-                events[writeIndex] = writeEvent_;
-            const DWORD which = WaitForMultipleObjects(count, events, FALSE, INFINITE);
-            if (which == WAIT_OBJECT_0) {
-                QMutexLocker lock(&mutex_);
-                if (stopping_) {
-                    lock.unlock();
-                    if (reading) {
-                        DWORD n = 0;
-                        CancelIoEx(port_, &overlapped);
-                        GetOverlappedResult(port_, &overlapped, &n, TRUE);
-                    }
-                    return;
-                }
-                if (writeHanded_) {
-                    writeHanded_ = false;
-                    watchingWrite = true;
-                }
-            } else if (which == WAIT_OBJECT_0 + readIndex) {
-                reading = false;
-                DWORD n = 0;
-                if (!GetOverlappedResult(port_, &overlapped, &n, FALSE) && !timedOut(GetLastError())) {
-                    lose(GetLastError());
-                    return;
-                }
-                if (!take(chunk, n))
-                    return;
-            } else if (which == WAIT_OBJECT_0 + writeIndex) {
-                watchingWrite = false;
-                written_.post();
-            } else {
-                lose(GetLastError());
-                return;
-            }
-        }
-    }
-
-    // A read that ends in a timeout (Wine reports one at times, although no total timeout
-    // is set) has taken what it got: the line is still there.
-    static bool timedOut(DWORD error) { return error == ERROR_TIMEOUT || error == WAIT_TIMEOUT; }
-
-    // Reader thread: bytes in. A read that ends with none, which the timeouts never
-    // ask for, is a driver saying the device went when the port no longer answers.
-    bool take(const char *bytes, DWORD n)
-    {
-        if (n == 0) {
-            DWORD errors = 0;
-            COMSTAT status;
-            if (!ClearCommError(port_, &errors, &status)) {
-                lose(GetLastError());
-                return false;
-            }
-            // Still there: pause before the next read rather than spin on empty ones; a
-            // wake meanwhile (a stop, a write handed over) is passed on to the loop.
-            if (WaitForSingleObject(wakeEvent_, 50) == WAIT_OBJECT_0)
-                SetEvent(wakeEvent_);
-            return true;
-        }
-        QMutexLocker lock(&mutex_);
-        const bool wasEmpty = received_.isEmpty();
-        received_.append(bytes, int(n));
-        if (wasEmpty)
-            arrived_.post();
-        return true;
-    }
-
+    // The loss is told from the loop, not from inside the call that met it.
     void lose(DWORD error)
     {
-        QMutexLocker lock(&mutex_);
-        if (stopping_)
-            return;
         if (lostReason_.isEmpty())
             lostReason_ = lossReason(error);
         lost_.post();
     }
 
+    void lostInMain()
+    {
+        if (lostReason_.isEmpty() || port_ == INVALID_HANDLE_VALUE)
+            return;
+        const QString reason = lostReason_;
+        rearm_.stop();
+        close();
+        if (onLost)
+            onLost(reason);
+    }
+
+    static void CALLBACK writeApc(ULONG_PTR line) { reinterpret_cast<Win32SerialLine *>(line)->writeEnded(); }
+
     const QString device_;
     const LineSettings settings_;
+    PortClaim claim_;
     HANDLE port_ = INVALID_HANDLE_VALUE;
-    HANDLE thread_ = nullptr;
+    HANDLE mainThread_ = nullptr;
     HANDLE readEvent_ = nullptr;
     HANDLE writeEvent_ = nullptr;
-    HANDLE wakeEvent_ = nullptr;
 
-    // Main thread only.
+    OVERLAPPED firstOverlapped_ = {};
+    char first_ = 0;
+    bool waiting_ = false;  // the one-byte read is posted
+    bool closing_ = false;
+    int emptyWakes_ = 0;
+    OVERLAPPED readOverlapped_ = {};
+    QByteArray received_;
     WriteQueue pending_;  // its posted bytes stay put while a write runs
     OVERLAPPED writeOverlapped_ = {};
+    HANDLE writeWait_ = nullptr;  // the thread-pool wait on a write not taken at once
     bool writing_ = false;
     bool paused_ = false;
-
-    // Shared with the reader thread, under mutex_.
-    QMutex mutex_;
-    QByteArray received_;
     QString lostReason_;
-    bool stopping_ = false;
-    bool writeHanded_ = false;
 
-    Slot arrived_, written_, lost_;
+    Slot continued_, lost_;
+    Timer rearm_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tools/common/console.h"
 #include "tools/common/control_input.h"
 #include "tools/common/driver_library.h"
+#include "tools/common/help_words.h"
 #include "tools/common/line.h"
 #include "tools/common/messages.h"
 #include "tools/common/presets.h"
@@ -316,9 +317,10 @@ private:
 
 tools::CommandLine commandLine()
 {
+    const tools::HelpWords &words = tools::helpWords();
     std::vector<tools::OptionSpec> options = {
-        {"port", nullptr, "DEVICE", "Serial device to serve, e.g. /dev/ttyUSB0 (a bare name is looked for in /dev)."},
-        {"pty", nullptr, nullptr, "Create a pseudo-terminal and print the path a master should open."},
+        {"port", nullptr, words.portValue, words.hostPort},
+        {"pty", nullptr, nullptr, words.hostPty},  // where there is none, refused in words
         {"reconnect", nullptr, nullptr, "With --port: when the line is lost, wait for it to return and serve on."},
     };
     for (const auto &o : tools::lineOptions())
@@ -337,11 +339,12 @@ tools::CommandLine commandLine()
     };
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
-        kProgram, "quorvane-host --port DEVICE [--reconnect] [line options] [presets] [--library PATH]\n"
-                  "quorvane-host --pty [presets] [--library PATH]",
+        kProgram,
+        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH]").arg(words.portValue)
+            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH]" : ""),
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
-        "Exit status:\n"
-        "  0  stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE\n"
+        QString("Exit status:\n"
+                "  0  stopped by %1\n").arg(words.stoppedBy) +
         "  1  the line was lost (without --reconnect)\n"
         "  2  bad command line, preset, library or port: nothing was served\n"
         "  3  the library returned a null result from DataCom");

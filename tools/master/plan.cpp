@@ -1,5 +1,6 @@
 #include "plan.h"
 
+#include "tools/common/help_words.h"
 #include "tools/common/messages.h"
 
 using tools::Fault;
@@ -21,8 +22,9 @@ int positiveNumber(const tools::CommandLine &options, const QString &name, const
 
 tools::CommandLine commandLine()
 {
+    const tools::HelpWords &words = tools::helpWords();
     std::vector<tools::OptionSpec> options = {
-        {"port", nullptr, "DEVICE", "Serial device (or the host's pseudo-terminal); a bare name is looked for in /dev."},
+        {"port", nullptr, words.portValue, words.masterPort},
     };
     for (const auto &o : tools::lineOptions())
         options.push_back(o);
@@ -37,10 +39,10 @@ tools::CommandLine commandLine()
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
         kProgram,
-        "quorvane-master --port DEVICE [line options] [--timeout MS] [-v] COMMAND [VALUE]\n"
-        "quorvane-master --port DEVICE --raw TEXT\n"
-        "quorvane-master --port DEVICE --poll SECONDS [--cycles N]\n"
-        "quorvane-master --port DEVICE --repeat N COMMAND [VALUE]",
+        QString("quorvane-master --port %1 [line options] [--timeout MS] [-v] COMMAND [VALUE]\n"
+                "quorvane-master --port %1 --raw TEXT\n"
+                "quorvane-master --port %1 --poll SECONDS [--cycles N]\n"
+                "quorvane-master --port %1 --repeat N COMMAND [VALUE]").arg(words.portValue),
         "Plays the master: sends a request frame and prints the decoded answer.\n"
         "Commands: " + commandSummary() + ".",
         options,

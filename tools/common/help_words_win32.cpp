@@ -1,0 +1,17 @@
+#include "help_words.h"
+
+namespace tools {
+
+const HelpWords &helpWords()
+{
+    static const HelpWords words = {
+        "COMn",
+        "COM port to serve, e.g. COM3, or \\\\.\\COM10 (either form for any number).",
+        "COM port, e.g. COM3, or \\\\.\\COM10 (either form for any number).",
+        nullptr,
+        "Ctrl-C, Ctrl-Break or closing the console window",
+    };
+    return words;
+}
+
+} // namespace tools
