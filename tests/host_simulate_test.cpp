@@ -200,7 +200,11 @@ TEST(HostSimulate, StartSetValueLagAndStop)
         ASSERT_TRUE(std::regex_match(rows[i + 1], m, row)) << rows[i + 1];
         EXPECT_LE(std::abs(std::stol(m[1]) - now), 600) << rows[i + 1];
         EXPECT_EQ(answers[i].rfind(m[2].str() + " ", 0), 0u) << rows[i + 1] << " for " << answers[i];
-        EXPECT_NE(answers[i].find(" " + m[3].str()), std::string::npos) << rows[i + 1] << " for " << answers[i];
+        const std::string value = " " + m[3].str();
+        const std::size_t at = answers[i].find(value);
+        EXPECT_TRUE(at != std::string::npos && at + value.size() < answers[i].size() &&
+                    (answers[i][at + value.size()] == ' ' || answers[i][at + value.size()] == ':'))
+            << rows[i + 1] << " for " << answers[i];
         EXPECT_EQ(unit.next().frame, m[2].str() + "\\r\\n");
     }
     EXPECT_GT(valueIn(answers[3]), 0.0) << answers[3];  // RFV1: running flow
