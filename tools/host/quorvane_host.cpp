@@ -82,7 +82,7 @@ public:
     std::function<QString()> afterFrame;
     std::function<QString()> unitState;
 
-    // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed".
+    // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed", "show".
     void control(const QString &text)
     {
         const QString command = text.section(' ', 0, 0);
