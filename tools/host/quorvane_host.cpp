@@ -344,7 +344,7 @@ tools::CommandLine commandLine()
     };
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
-        kProgram, "quorvane-host --port DEVICE [--reconnect] [line options] [presets] [--library PATH]\n"
+        kProgram, "quorvane-host --port DEVICE [--reconnect] [line options] [presets] [--library PATH] [--simulate ...]\n"
                   "quorvane-host --pty [presets] [--library PATH] [--simulate [--speed N] [--seed N]]",
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         "Exit status:\n"
