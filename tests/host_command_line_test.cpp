@@ -45,6 +45,15 @@ const PresetFile kPresetFiles[] = {
     // What Notepad saves as "Unicode" and its big-endian form.
     {"utf16le.ini", "\xff\xfe[\0b\0i\0t\0s\0]\0\n\0"s},
     {"utf16be.ini", "\xfe\xff\0[\0b\0i\0t\0s\0]\0\n"s},
+    // The simulated unit's section: read with --simulate only, its keys the parameters.
+    {"unit.ini", "[words]\nrtv1_temperature=25.3\n[unit]\nnoise=0.2\n"},
+    {"unit_unknown.ini", "[unit]\nwarp=9\n"},
+    {"unit_range.ini", "[unit]\ntime_constant=0\n"},
+    {"unit_alarm_bit.ini", "[unit]\nlow_flow_alarm=4\n"},
+    {"unit_not_a_number.ini", "[unit]\nnoise=lots ; of it\n"},
+    {"unit_twice.ini", "[unit]\nnoise=1\nnoise=2\n"},
+    {"unit_register.ini", "[unit]\nrtv1_temperature=25.3\n"},
+    {"unit_limits.ini", "[unit]\nset_low=50\nset_high=40\n"},
 };
 
 std::string presetDir()
@@ -180,6 +189,33 @@ const BadLine kBadLines[] = {
     {"master_raw_empty", false, {"--port", "{dev}", "--raw", ""}, "bad --raw '': the bytes to send, e.g. --raw 'RTV1\\r\\n'"},
     {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "cannot open {dev}: No such file or directory"},
     {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
+    // --simulate and what goes with it.
+    {"unit_without_simulate", true, {"--pty", "--preset", "@unit.ini"},
+     "@unit.ini:3: [unit] holds the simulated unit's parameters: it is read with --simulate"},
+    {"unit_unknown_parameter", true, {"--pty", "--simulate", "--preset", "@unit_unknown.ini"},
+     "@unit_unknown.ini:2: unknown parameter 'warp' in [unit] (tools/README.md lists them)"},
+    {"unit_out_of_range", true, {"--pty", "--simulate", "--preset", "@unit_range.ini"},
+     "@unit_range.ini:2: time_constant 0 out of range 0.1..36000"},
+    {"unit_alarm_bit_unread", true, {"--pty", "--simulate", "--preset", "@unit_alarm_bit.ini"},
+     "@unit_alarm_bit.ini:2: low_flow_alarm 4 is not an alarm bit the driver reads: 1, 2, 3, 6, 7 or 8"},
+    {"unit_not_a_number", true, {"--pty", "--simulate", "--preset", "@unit_not_a_number.ini"},
+     "@unit_not_a_number.ini:2: noise 'lots' is not a number"},
+    {"unit_twice", true, {"--pty", "--simulate", "--preset", "@unit_twice.ini"},
+     "@unit_twice.ini:3: 'noise' is already set on line 2"},
+    {"unit_register_key", true, {"--pty", "--simulate", "--preset", "@unit_register.ini"},
+     "@unit_register.ini:2: unknown parameter 'rtv1_temperature' in [unit] (tools/README.md lists them)"},
+    {"unit_limits_crossed", true, {"--pty", "--simulate", "--preset", "@unit_limits.ini"},
+     "[unit]: set_low 50 is above set_high 40"},
+    {"speed_without_simulate", true, {"--pty", "--speed", "10"}, "--speed goes with --simulate"},
+    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate"},
+    {"speed_zero", true, {"--pty", "--simulate", "--speed", "0"},
+     "bad --speed '0': how many times faster than the clock, above 0 and at most 10000"},
+    {"speed_too_fast", true, {"--pty", "--simulate", "--speed", "1e6"},
+     "bad --speed '1e6': how many times faster than the clock, above 0 and at most 10000"},
+    {"seed_not_a_number", true, {"--pty", "--simulate", "--seed", "x7"}, "bad --seed 'x7': a whole number 0..4294967295"},
+    {"master_csv_unwritable", false, {"--port", "{dev}", "--csv", "/nonexistent/{name}.csv", "RTV1"},
+     "cannot write --csv /nonexistent/{name}.csv: *"},
+    {"master_csv_empty", false, {"--port", "{dev}", "--csv", "", "RTV1"}, "bad --csv '': the file to append the readings to"},
 };
 
 class HostCommandLine : public ::testing::TestWithParam<BadLine> {};

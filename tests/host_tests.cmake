@@ -24,6 +24,7 @@ add_executable(host_tools_test
     host_command_line_test.cpp
     host_line_faults_test.cpp
     host_line_stall_test.cpp
+    host_simulate_test.cpp
     tool_support/child_process.cpp
     tool_support/host_output.cpp
     tool_support/serial_cable.cpp
@@ -62,3 +63,9 @@ gtest_discover_tests(write_queue_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 N
 add_test(NAME host.demo-lines-run-as-printed
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo_test.sh ${PROJECT_BINARY_DIR}
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+
+# The simulated unit's model and parameters, with time stepped by the test.
+add_executable(unit_model_test unit_model_test.cpp)
+target_link_libraries(unit_model_test PRIVATE quorvane_unit GTest::gtest_main)
+quorvane_tool_target(unit_model_test)
+gtest_discover_tests(unit_model_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

@@ -595,6 +595,110 @@ PY
     echo "first dropped buffer: $first bytes" >&2
     [ "$first" -lt 500 ] || fail "the host read the $first bytes in one go: its read waited for the line to go quiet"
     ;;
+windows-host-simulate)
+    # The Windows host simulating the unit, the Linux master: start, a set value read
+    # back, the temperature past 49.0 when the lag says (in the unit's own time, which
+    # each exchange line carries), flow while running and none after the stop; show.
+    plug
+    printf '[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n' >"$work/sim.ini"
+    start_tool host wine "$win_host" --port "$com" --preset "$work/sim.ini" --simulate --speed 100 --seed 7 --stdin
+    next_line "library ..."
+    expect_line "unit simulated: seed 7, speed 100, stopped at 20.0 °C"
+    expect_line "listening on $com"
+    unit_line() {  # unit_line GLOB: the next exchange line ends in GLOB; sets unit_time
+        next_line "an exchange ending in '$1'"
+        [[ $line =~ \ \ unit\ at\ ([0-9]+\.[0-9])\ s,\ (running|stopped)(: .*)?$ ]] || fail "no unit in '$line'"
+        unit_time=${BASH_REMATCH[1]}
+        local pattern=${1//\\/\\\\}  # backslashes literal, "*" a wildcard
+        # shellcheck disable=SC2053
+        [[ $line == $pattern ]] || fail "expected '$1', got '$line'"
+    }
+    ask() {  # ask COMMAND...: the Linux master's answer in $out
+        run "$linux_master" --port "$peer_end" --timeout 10000 "$@"
+        [ "$status" = 0 ] || fail "$*: status $status, '$out' '$err'"
+    }
+    above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+    ask STR1
+    unit_line '*"STR1\r\n" -> "$\r\n"  bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request  unit at * s, running: start request taken'
+    ask SET1 50.0
+    unit_line '*"SET1 50.0\r\n" -> "$\r\n"  bit 26 SET1 handled, word 20 set value = 50.0  unit at * s, running: set value 50.0 taken'
+    set_at=$unit_time
+    ask RTS1
+    [ "$out" = "RTS1 temperature 50.0 °C" ] || fail "RTS1: '$out'"
+    unit_line '*"RTS1\r\n" -> "+50.0 C$\r\n"  bit 27 RTS1 handled  unit at * s, running'
+    # 50 - 30 e^(-t/30) with noise 0.2 and half a tenth of rounding: a reading passes
+    # 49.0 no sooner than t = 30 ln(30/1.25), and is at or below it no later than
+    # t = 30 ln(30/0.75).
+    earliest=$(awk 'BEGIN { print 30 * log(30 / 1.25) }')
+    latest=$(awk 'BEGIN { print 30 * log(30 / 0.75) }')
+    before=$set_at value=20.0
+    while :; do
+        ask RTV1
+        value=$(sed -n 's/^RTV1 temperature \(-\{0,1\}[0-9.]*\) °C$/\1/p' <<<"$out")
+        [ -n "$value" ] || fail "RTV1: '$out'"
+        unit_line '*"RTV1\r\n" -> "+*"  bit 22 RTV1 handled  unit at * s, running'
+        above "$value" 49.0 && break
+        above "$unit_time" "$(awk -v s="$set_at" 'BEGIN { print s + 1100 }')" && fail "RTV1 still $value at $unit_time s"
+        before=$unit_time
+    done
+    above "$earliest" "$(awk -v t="$unit_time" -v s="$set_at" 'BEGIN { print t - s }')" &&
+        fail "past 49.0 at $unit_time s, set at $set_at s: sooner than the lag allows ($earliest s)"
+    above "$(awk -v t="$before" -v s="$set_at" 'BEGIN { print t - s }')" "$latest" &&
+        fail "at or below 49.0 at $before s, set at $set_at s: later than the lag allows ($latest s)"
+    ask RFV1
+    unit_line '*"RFV1\r\n" -> "*"  bit 24 RFV1 handled (also STR1)  unit at * s, running'
+    [[ $out =~ ^RFV1\ flow\ ([0-9.]+)\ L/min$ ]] && above "${BASH_REMATCH[1]}" 0 || fail "no flow while running: '$out'"
+    ask STP1
+    unit_line '*"STP1\r\n" -> "$\r\n"  bit 21 STP1 handled, bit 25 RPV1 handled (also STP1), bit 41 stop request  unit at * s, stopped: stop request taken'
+    stopped_at=$unit_time
+    while :; do
+        ask RFV1
+        unit_line '*"RFV1\r\n" -> "*"  bit 24 RFV1 handled (also STR1)  unit at * s, stopped'
+        [ "$out" = "RFV1 flow 0.0 L/min" ] && break
+        above "$unit_time" "$(awk -v s="$stopped_at" 'BEGIN { print s + 600 }')" && fail "flow still '$out' at $unit_time s"
+    done
+    echo show >&"$tool_in"
+    next_line "the unit's state"
+    [[ $line =~ ^[0-9:.]+\ \ unit\ at\ [0-9.]+\ s,\ stopped:\ set\ value\ 50\.0\ \(takes\ 0\.0\.\.80\.0\),\ temperature ]] ||
+        fail "show: '$line'"
+    for ((i = 1; i < 25; i++)); do next_line "register $i"; done
+    next_line "word 21"
+    [ "$line" = "  word 21 RTS1 temperature = 50.0" ] || fail "show's last register: '$line'"
+    kill -INT "$tool_pid"
+    next_line "the summary"
+    [[ $line == "stopped after "*" frames ("*" answered, 0 silent), 0 dropped buffers" ]] || fail "summary: '$line'"
+    ;;
+windows-master-csv)
+    # The Windows master's --csv against the Linux host simulating the unit: a row per
+    # answer, appended across runs, its values those printed.
+    plug
+    start_tool host "$linux_host" --port "$peer_end" --simulate --seed 7
+    next_line "library ..."
+    expect_line "unit simulated: seed 7, speed 1, stopped at 20.0 °C"
+    expect_line "listening on $peer_end"
+    csv="$work/readings.csv"  # a Unix path: under Wine, a path on drive Z:
+    expect_run 0 "STR1 acknowledged" wine_master --port "$com" --timeout 10000 --csv "$csv" STR1
+    next_line "STR1's exchange"
+    [[ $line == *'"STR1\r\n" -> "$\r\n"  bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request  unit at '*' s, running: start request taken' ]] ||
+        fail "STR1: '$line'"
+    run wine_master --port "$com" --timeout 10000 --poll 0 --cycles 1 --csv "$csv"
+    [ "$status" = 0 ] || fail "--poll --csv: status $status, '$out' '$err'"
+    ! grep -q $'\r' "$csv" || fail "CR in the table"
+    mapfile -t answers <<<"STR1 acknowledged"$'\n'"$out"
+    mapfile -t rows <"$csv"
+    [ "${rows[0]}" = "time,command,value" ] || fail "header '${rows[0]}'"
+    [ ${#rows[@]} = 9 ] && [ ${#answers[@]} = 8 ] || fail "${#rows[@]} rows for ${#answers[@]} answers: $(cat "$csv")"
+    now=$(date +%s)
+    for ((i = 0; i < 8; i++)); do
+        IFS=, read -r t command value <<<"${rows[i + 1]}"
+        [[ $t =~ ^[0-9]{10}\.[0-9]{3}$ ]] && [ $((${t%.*} - now)) -le 600 ] && [ $((now - ${t%.*})) -le 600 ] ||
+            fail "row '${rows[i + 1]}': time"
+        [[ ${answers[i]} == "$command "* ]] || fail "row '${rows[i + 1]}' for '${answers[i]}'"
+        [ $i = 0 ] || [[ ${answers[i]} == *" $value"[\ :]* ]] || fail "row '${rows[i + 1]}' for '${answers[i]}'"
+    done
+    [ "${rows[1]#*,}" = 'STR1,$' ] || fail "STR1's row: '${rows[1]}'"
+    [[ ${rows[5]} == *,RFV1,* ]] || fail "row 5 is not RFV1: '${rows[5]}'"
+    ;;
 *)
     fail "unknown case"
     ;;

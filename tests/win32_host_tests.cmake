@@ -43,6 +43,11 @@ if(QUORVANE_PYTHON)
 else()
     message(STATUS "COM port tests under Wine: no python3, host.wine.windows-host-paused-line and windows-host-reads-at-once not added")
 endif()
+# quorvane-host.exe --simulate, and quorvane-master.exe --csv.
+list(APPEND host_wine_cases
+    windows-host-simulate 45
+    windows-master-csv 46
+)
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.
 set(headless_wine_cases

@@ -111,7 +111,7 @@ std::optional<std::pair<int, unsigned>> firstNonText(const QByteArray &bytes)
 
 } // namespace
 
-void loadPresetFile(Registers &regs, const QString &path)
+void loadPresetFile(Registers &regs, const QString &path, const PresetSection *extra)
 {
     const QString name = quotedPath(path);
     const QFileInfo info(path);
@@ -154,7 +154,9 @@ void loadPresetFile(Registers &regs, const QString &path)
             if (close < 0 || !(rest.isEmpty() || rest.startsWith(';') || rest.startsWith('#')))
                 throw Fault{where + QString("'%1' is not a section header: [bits] or [words]").arg(quoted(text))};
             section = text.mid(1, close - 1).trimmed();
-            if (section != "bits" && section != "words")
+            if (extra && section == extra->name && !extra->refusal.isEmpty())
+                throw Fault{where + extra->refusal};
+            if (section != "bits" && section != "words" && !(extra && section == extra->name))
                 throw Fault{where + QString("unknown section [%1]; use [bits] and [words]").arg(quoted(section))};
             continue;
         }
@@ -171,14 +173,18 @@ void loadPresetFile(Registers &regs, const QString &path)
         }
         if (section.isEmpty())
             throw Fault{where + QString("key '%1' outside [bits] and [words]").arg(quoted(key))};
-        if (!findRegister(key))
+        const bool inExtra = extra && section == extra->name;
+        if (!inExtra && !findRegister(key))
             throw Fault{where + QString("unknown register '%1' in [%2]").arg(quoted(key), section)};
         const QString id = section + "/" + key;
         if (seen.contains(id))
             throw Fault{where + QString("'%1' is already set on line %2").arg(key).arg(seen[id])};
         seen[id] = n + 1;
         try {
-            setPreset(regs, section == "bits" ? BitArea : WordArea, key + "=" + value);
+            if (inExtra)
+                extra->set(key, value.trimmed());
+            else
+                setPreset(regs, section == "bits" ? BitArea : WordArea, key + "=" + value);
         } catch (const Fault &fault) {
             throw Fault{where + fault.message};
         }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace tools {
 
@@ -29,8 +30,17 @@ QString setPreset(Registers &regs, quorvane::RegisterArea area, const QString &p
 // "open" or "closed": the responder gate, bit 100.
 QString setGate(Registers &regs, const QString &state);
 
-// An INI file: [bits] and [words] sections whose keys are register names, ';' or '#'
-// comments, nothing else. Faults name the file and the line.
-void loadPresetFile(Registers &regs, const QString &path);
+// A section beyond [bits] and [words] that the program reads itself: `set` gets each
+// key and its value (comment cut, trimmed) and throws a Fault for a bad one. With a
+// `refusal` the section's header is refused with it instead.
+struct PresetSection {
+    QString name;
+    std::function<void(const QString &key, const QString &value)> set;
+    QString refusal;
+};
+
+// An INI file: [bits] and [words] sections whose keys are register names (and the
+// `extra` section), ';' or '#' comments, nothing else. Faults name the file and the line.
+void loadPresetFile(Registers &regs, const QString &path, const PresetSection *extra = nullptr);
 
 } // namespace tools

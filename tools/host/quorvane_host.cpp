@@ -15,6 +15,7 @@
 #include "tools/common/slot.h"
 #include "tools/common/stop_signals.h"
 #include "tools/host/gatherer.h"
+#include "tools/host/simulation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,12 +81,19 @@ public:
 
     // Called once when the library breaks the host's contract; the host stops.
     std::function<void(const QString &)> onLibraryFault;
+    // --simulate: the unit brought up to date before each read, told of each frame
+    // after it (a note for the exchange line), and its state for 'show'.
+    std::function<void()> beforeExchange;
+    std::function<QString()> afterFrame;
+    std::function<QString()> unitState;
 
-    // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed".
+    // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed", "show".
     void control(const QString &text)
     {
         const QString command = text.section(' ', 0, 0);
         const QString argument = text.section(' ', 1).trimmed();
+        if (text.trimmed() == "show")
+            return show();
         try {
             QString what;
             if (command == "word")
@@ -95,7 +103,7 @@ public:
             else if (command == "gate")
                 what = tools::setGate(regs_, argument);
             else
-                throw Fault{"use 'word N=V', 'bit N=V' or 'gate open|closed'"};
+                throw Fault{"use 'word N=V', 'bit N=V', 'gate open|closed' or 'show'"};
             const QString note = gateNote(regs_.bits[kGateBit]);
             if (what.startsWith(tools::registerLabel(BitArea, kGateBit) + " = ") && !note.isEmpty())
                 what += "; " + note;
@@ -128,6 +136,14 @@ public:
 private:
     using Register = std::pair<int, int>;  // (area, index)
 
+    // The unit's state, when simulated, and every named register.
+    void show() const
+    {
+        tools::printLine(tools::timeOfDay() + "  " + (unitState ? unitState() : QString("registers")));
+        for (const QString &line : host::registerLines(regs_))
+            tools::printLine(line);
+    }
+
     // "bit 22 RTV1 handled" for a bit set to 1, else "label = value" (a word's in its unit).
     static QString writeText(const Register &r, int value)
     {
@@ -151,6 +167,8 @@ private:
         say(gatherer_.add(arrived, clock_.elapsed()));
         const QByteArray &gathered = gatherer_.bytes();
 
+        if (beforeExchange)
+            beforeExchange();
         const Registers before = regs_;
         const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&gathered, gathered.size()));
         if (!result) {
@@ -181,7 +199,8 @@ private:
         if (done || frame) {
             ++frames_;
             answered_ += frame ? 1 : 0;
-            report(gathered, frame ? &reply : nullptr, frame ? QString() : silence(before));
+            report(gathered, frame ? &reply : nullptr, frame ? QString() : silence(before),
+                   afterFrame ? afterFrame() : QString());
             gatherer_.clear();
         } else {
             say(gatherer_.unframed(clock_.elapsed()));
@@ -268,7 +287,8 @@ private:
 
     // One line for the exchange; then the marks and requests are taken, as a host whose
     // logic acts on them would, so that the next frame shows its own writes.
-    void report(const QByteArray &bytes, const QByteArray *reply, const QString &outcome)
+    void report(const QByteArray &bytes, const QByteArray *reply, const QString &outcome,
+                const QString &unitNote = QString())
     {
         QStringList writes;
         for (const auto &w : writes_) {
@@ -282,6 +302,8 @@ private:
             text += reply ? "-> " + bytesText(*reply) : outcome;
             if (!writes.isEmpty())
                 text += "  " + writes.join(", ");
+            if (!unitNote.isEmpty())
+                text += "  " + unitNote;
             tools::printLine(text);
         }
         if (!settings_.keepMarks) {
@@ -331,7 +353,10 @@ tools::CommandLine commandLine()
         {"bit", nullptr, "N=V", "Preset a bit: index=value or name=value. Repeatable."},
         {"gate", nullptr, "STATE", "Responder gate (bit 100): open (default) or closed."},
         {"preset", nullptr, "FILE", "INI file of presets: [bits] and [words] keyed by register name."},
-        {"stdin", nullptr, nullptr, "Read register changes from standard input while running."},
+        {"stdin", nullptr, nullptr, "Read register changes and 'show' from standard input while running."},
+        {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
+        {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
+        {"seed", nullptr, "N", "With --simulate: seed of the unit's noise, to repeat a run (default: a random one, printed)."},
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
@@ -340,8 +365,9 @@ tools::CommandLine commandLine()
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
         kProgram,
-        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH]").arg(words.portValue)
-            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH]" : ""),
+        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...]")
+                .arg(words.portValue)
+            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N] [--seed N]]" : ""),
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         QString("Exit status:\n"
                 "  0  stopped by %1\n").arg(words.stoppedBy) +
@@ -350,11 +376,11 @@ tools::CommandLine commandLine()
         "  3  the library returned a null result from DataCom");
 }
 
-void applyPresets(Registers &regs, const tools::CommandLine &options)
+void applyPresets(Registers &regs, const tools::CommandLine &options, const tools::PresetSection &unit)
 {
     regs.bits[kGateBit] = 1;
     if (options.isSet("preset"))
-        tools::loadPresetFile(regs, options.value("preset"));
+        tools::loadPresetFile(regs, options.value("preset"), &unit);
     const std::pair<const char *, RegisterArea> kinds[] = {{"word", WordArea}, {"bit", BitArea}};
     for (const auto &kind : kinds) {
         for (const QString &preset : options.values(kind.first)) {
@@ -409,7 +435,11 @@ int main(int argc, char **argv)
             throw Fault{"bad --port '': the name of a serial device"};
 
         Registers regs;
-        applyPresets(regs, options);
+        unit::Parameters parameters;
+        const host::SimulationSettings simulation = host::simulationSettings(options);
+        applyPresets(regs, options, host::unitSection(parameters, simulation.on));
+        if (simulation.on && !parameters.inconsistency().empty())
+            throw Fault{QString("[unit]: %1").arg(QString::fromStdString(parameters.inconsistency()))};
 
         tools::DriverLibrary lib(tools::libraryPath(options.isSet("library"), options.value("library")));
         std::unique_ptr<tools::Line> line =
@@ -421,6 +451,13 @@ int main(int argc, char **argv)
         settings.keepMarks = options.isSet("keep-marks");
         settings.crNoteEveryMs = crNoteEveryMs(options);
         Host host(lib, regs, *line, settings);
+        std::unique_ptr<host::Simulation> unit;
+        if (simulation.on) {
+            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed, settings.quiet);
+            host.beforeExchange = [&] { unit->catchUp(); };
+            host.afterFrame = [&] { return unit->exchangeNote(); };
+            host.unitState = [&] { return unit->stateLine(); };
+        }
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin"))
             control = std::make_unique<tools::ControlInput>([&](const QString &text) { host.control(text); });
@@ -460,6 +497,8 @@ int main(int argc, char **argv)
         });
 
         tools::printLine("library " + tools::quotedPath(lib.path()));
+        if (unit)
+            tools::printLine(unit->startLine());
         const QString gate = gateNote(regs.bits[kGateBit]);
         if (!gate.isEmpty())
             tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")

@@ -130,8 +130,10 @@ std::vector<Request> readingRequests()
     return out;
 }
 
-QString decode(const Request &r, const QByteArray &bytes)
+QString decode(const Request &r, const QByteArray &bytes, QString *value)
 {
+    QString ignored;
+    QString &carried = value ? *value : ignored;
     const std::string text(bytes.constData(), size_t(bytes.size()));
     std::smatch m;
     const auto fits = [&](const char *pattern) {
@@ -143,17 +145,20 @@ QString decode(const Request &r, const QByteArray &bytes)
         if (!fits("([+-])([0-9][0-9])\\.([0-9]) C\\$"))
             return {};
         const int tenths = number(m[2]) * 10 + number(m[3]);
+        carried = tools::tenthsText(m[1] == "-" ? -tenths : tenths);
         // UTF-8 said so: Qt 4 takes a plain char string as Latin-1.
-        return head + tools::tenthsText(m[1] == "-" ? -tenths : tenths) + QString::fromUtf8(" °C");
+        return head + carried + QString::fromUtf8(" °C");
     }
     case Reply::Flow:
         if (!fits("([0-9][0-9])\\.([0-9]) L/min\\$"))
             return {};
-        return head + tools::tenthsText(number(m[1]) * 10 + number(m[2])) + " L/min";
+        carried = tools::tenthsText(number(m[1]) * 10 + number(m[2]));
+        return head + carried + " L/min";
     case Reply::Pressure:
         if (!fits("([0-9])\\.([0-9]) Bar\\$"))
             return {};
-        return head + tools::tenthsText(number(m[1]) * 10 + number(m[2])) + " Bar";
+        carried = tools::tenthsText(number(m[1]) * 10 + number(m[2]));
+        return head + carried + " Bar";
     case Reply::AlarmCode: {
         if (!fits("AM([0-9A-F])([0-9A-F])0([0-9A-F])\\$"))
             return {};
@@ -162,18 +167,22 @@ QString decode(const Request &r, const QByteArray &bytes)
         // or 8 and z even.
         if ((y & ~8) || (z & 1))
             return {};
-        return head + QString::fromLatin1(bytes.left(6)) + ": " + alarms(x, y, z);
+        carried = QString::fromLatin1(bytes.left(6));
+        return head + carried + ": " + alarms(x, y, z);
     }
     case Reply::Status:
-        if (fits("!"))
+        carried = fits("!") ? "!" : fits("\\$") ? "$" : "";
+        if (carried == "!")
             return head + "! (an alarm is set)";
-        if (fits("\\$"))
+        if (carried == "$")
             return head + "$ (no alarm)";
         return {};
     case Reply::Acknowledgement:
+        carried = "$";
         return fits("\\$") ? r.label + " acknowledged" : QString();
     case Reply::Raw:
-        return r.label + " reply \"" + tools::escaped(bytes) + '"';
+        carried = tools::escaped(bytes);
+        return r.label + " reply \"" + carried + '"';
     }
     return {};
 }

@@ -38,8 +38,9 @@ Request rawRequest(const QString &text);
 std::vector<Request> readingRequests();
 
 // The decoded answer, or nothing when the reply does not fit the request's command.
-// `reply` is the whole reply, CR LF included.
-QString decode(const Request &request, const QByteArray &reply);
+// `reply` is the whole reply, CR LF included. `value` gets what the reply carries, for
+// a table: "25.3", "AM3808", "!", "$".
+QString decode(const Request &request, const QByteArray &reply, QString *value = nullptr);
 
 // "RTV1 RTI1 ... STP1, SET1 VALUE (-99.9..99.9)" for the help text, and
 // "RTV1, RTI1, ..., SET1 VALUE" for a message.

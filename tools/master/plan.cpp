@@ -33,6 +33,7 @@ tools::CommandLine commandLine()
         {"poll", nullptr, "SECONDS", "Cycle through the reading commands every SECONDS until stopped."},
         {"cycles", nullptr, "N", "With --poll: stop after N cycles (default 0: until stopped)."},
         {"repeat", nullptr, "N", "Send the request N times, one after the other; print replies per second and the round trip."},
+        {"csv", nullptr, "FILE", "Append a row per answered request to FILE: time (seconds since 1970), command, value."},
         {"raw", nullptr, "TEXT", "Send TEXT as it is (escapes \\r \\n \\t \\\\ \\\" \\xNN) instead of a command."},
         {"verbose", "v", nullptr, "Also print the bytes sent and received."},
     };
@@ -41,7 +42,7 @@ tools::CommandLine commandLine()
         kProgram,
         QString("quorvane-master --port %1 [line options] [--timeout MS] [-v] COMMAND [VALUE]\n"
                 "quorvane-master --port %1 --raw TEXT\n"
-                "quorvane-master --port %1 --poll SECONDS [--cycles N]\n"
+                "quorvane-master --port %1 --poll SECONDS [--cycles N] [--csv FILE]\n"
                 "quorvane-master --port %1 --repeat N COMMAND [VALUE]").arg(words.portValue),
         "Plays the master: sends a request frame and prints the decoded answer.\n"
         "Commands: " + commandSummary() + ".",
@@ -95,6 +96,11 @@ Plan plan(const tools::CommandLine &options)
         if (args.size() > 2)
             throw Fault{QString("unexpected argument '%1'").arg(tools::quoted(args[2]))};
         p.requests.push_back(request(args[0], args.value(1)));
+    }
+    if (options.isSet("csv")) {
+        p.csv = options.value("csv");
+        if (p.csv.isEmpty())
+            throw Fault{"bad --csv '': the file to append the readings to"};
     }
     p.load = options.isSet("repeat");
     if (p.load)

@@ -25,6 +25,7 @@ struct Plan {
     int cycles = 0;         // ... this many times, 0 for no end
     bool load = false;      // --repeat: `repeat` times, then a summary
     int repeat = 1;
+    QString csv;            // --csv: the file a row per answer goes to, or empty
 };
 
 tools::CommandLine commandLine();

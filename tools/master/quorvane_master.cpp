@@ -3,6 +3,7 @@
 // answer, or "no reply". The commands it knows are commands.cpp's table; plan.cpp reads
 // the command line, session.cpp runs the exchanges.
 
+#include "csv_log.h"
 #include "plan.h"
 #include "session.h"
 
@@ -23,8 +24,11 @@ int main(int argc, char **argv)
             return 0;
         tools::requireEventLoop();
         const master::Plan plan = master::plan(options);
+        std::unique_ptr<master::CsvLog> csv;
+        if (!plan.csv.isEmpty())
+            csv = std::make_unique<master::CsvLog>(plan.csv);
         std::unique_ptr<tools::Line> line = tools::openSerialLine(plan.port, plan.line);
-        return master::Session(plan, *line).run();
+        return master::Session(plan, *line, csv.get()).run();
     } catch (const tools::Fault &fault) {
         tools::printError(master::kProgram, fault.message);
         return fault.status;

@@ -10,8 +10,9 @@
 
 namespace master {
 
-Exchange::Exchange(tools::Line &line, int timeoutMs, bool verbose, bool printAnswers)
-    : line_(line), timeoutMs_(timeoutMs), verbose_(verbose), printAnswers_(printAnswers), timer_([this] { finish(); })
+Exchange::Exchange(tools::Line &line, int timeoutMs, bool verbose, bool printAnswers, CsvLog *csv)
+    : line_(line), timeoutMs_(timeoutMs), verbose_(verbose), printAnswers_(printAnswers), csv_(csv),
+      timer_([this] { finish(); })
 {
     line_.onReadable = [this] {
         received_ += line_.read();
@@ -58,8 +59,11 @@ void Exchange::finish()
         const QByteArray reply = received_.left(end + 2);
         if (verbose_)
             tools::printLine("received \"" + tools::escaped(reply) + '"');
-        const QString answer = decode(current_, reply);
+        QString value;
+        const QString answer = decode(current_, reply, &value);
         status = answer.isEmpty() ? kUnexpected : kAnswered;
+        if (csv_ && status == kAnswered)
+            csv_->row(current_.label, value);
         text = !answer.isEmpty() ? answer : current_.label + " unexpected reply \"" + tools::escaped(reply) + '"';
     }
     if (printAnswers_ || status != kAnswered)
@@ -72,8 +76,9 @@ void Exchange::finish()
         done(status, ms);
 }
 
-Session::Session(const Plan &plan, tools::Line &line)
-    : plan_(plan), line_(line), exchange_(line, plan.timeoutMs, plan.verbose, !plan.load), pause_([this] { sendNext(); })
+Session::Session(const Plan &plan, tools::Line &line, CsvLog *csv)
+    : plan_(plan), line_(line), exchange_(line, plan.timeoutMs, plan.verbose, !plan.load, csv),
+      pause_([this] { sendNext(); })
 {
 }
 

@@ -3,6 +3,7 @@
 // plan asks for, ended by the last reply, a stop signal or the line's loss.
 #pragma once
 
+#include "csv_log.h"
 #include "plan.h"
 
 #include "tools/common/slot.h"
@@ -23,7 +24,7 @@ const int kLineLost = 4;
 
 class Exchange {
 public:
-    Exchange(tools::Line &line, int timeoutMs, bool verbose, bool printAnswers);
+    Exchange(tools::Line &line, int timeoutMs, bool verbose, bool printAnswers, CsvLog *csv);
 
     // `done` gets the exit status this exchange asks for (kAnswered, kNoReply or
     // kUnexpected) and the round trip in milliseconds.
@@ -39,6 +40,7 @@ private:
     const int timeoutMs_;
     const bool verbose_;
     const bool printAnswers_;
+    CsvLog *const csv_;
     tools::Timer timer_;
     QByteArray received_;
     Request current_;
@@ -49,7 +51,8 @@ private:
 
 class Session {
 public:
-    Session(const Plan &plan, tools::Line &line);
+    // `csv`, when given, gets a row per answer.
+    Session(const Plan &plan, tools::Line &line, CsvLog *csv = nullptr);
 
     // Runs the event loop until the plan is done, stopped or the line is lost; the
     // exit status.

@@ -1,0 +1,200 @@
+#include "simulation.h"
+
+#include "tools/common/messages.h"
+
+#include <random>
+
+using namespace quorvane;
+using tools::Fault;
+
+namespace host {
+
+namespace {
+
+// The model's step with the clock; exchanges step it besides.
+const int kStepMs = 100;
+
+// The three alarm conditions, in the order of the alarm-bit parameters below.
+const unit::ParameterId kAlarmBitParameters[3] = {unit::HighTemperatureAlarm, unit::LowFlowAlarm,
+                                                  unit::RefusedSetAlarm};
+const char *const kAlarmNames[3] = {"high temperature", "low flow", "refused set value"};
+
+bool holds(const unit::Alarms &a, int i)
+{
+    return i == 0 ? a.highTemperature : i == 1 ? a.lowFlow : a.refusedSet;
+}
+
+QString degrees(double v)
+{
+    return QString::number(v, 'f', 1);
+}
+
+} // namespace
+
+Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
+                       double speed, bool quiet)
+    : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), quiet_(quiet),
+      last_(std::chrono::steady_clock::now()), timer_([this] { catchUp(); })
+{
+    model_.begin(areas());
+    timer_.start(kStepMs, true);
+}
+
+unit::Areas Simulation::areas()
+{
+    return {regs_.bits.data(), regs_.words.data()};
+}
+
+QString Simulation::startLine() const
+{
+    return QString("unit simulated: seed %1, speed %2, stopped at %3 %4")
+        .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"));
+}
+
+void Simulation::readAlarmBits(std::uint8_t (&bits)[3]) const
+{
+    for (int i = 0; i < 3; ++i)
+        bits[i] = regs_.bits[int(model_.parameters()[kAlarmBitParameters[i]])];
+}
+
+void Simulation::catchUp()
+{
+    std::uint8_t before[3];
+    readAlarmBits(before);
+    const auto now = std::chrono::steady_clock::now();
+    model_.advance(std::chrono::duration<double>(now - last_).count() * speed_, areas());
+    last_ = now;
+    // Requests that came another way than an exchange (--stdin).
+    const QStringList changed = events(model_.take(areas()), before);
+    if (!quiet_ && !changed.isEmpty())
+        tools::printLine(tools::timeOfDay() + "  " + stateHead() + ": " + changed.join(", "));
+}
+
+QString Simulation::exchangeNote()
+{
+    std::uint8_t before[3];
+    readAlarmBits(before);
+    const QStringList changed = events(model_.take(areas()), before);
+    return changed.isEmpty() ? stateHead() : stateHead() + ": " + changed.join(", ");
+}
+
+QString Simulation::stateHead() const
+{
+    QString head = QString("unit at %1 s, ").arg(degrees(model_.time()));
+    return head + (model_.running() ? "running" : "stopped");
+}
+
+// What a look at the requests changed: requests taken, a set value taken or refused,
+// alarm bits set or cleared (with the conditions that hold).
+QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[3]) const
+{
+    QStringList events;
+    if (taken.run == unit::Taken::Start)
+        events << (taken.wasRunning ? "start request: already running" : "start request taken");
+    if (taken.run == unit::Taken::Stop)
+        events << (taken.wasRunning ? "stop request taken" : "stop request: already stopped");
+    if (taken.setValue) {
+        const unit::Parameters &p = model_.parameters();
+        events << (taken.accepted ? QString("set value %1 taken").arg(degrees(taken.value))
+                                  : QString("set value %1 refused (outside %2..%3)")
+                                        .arg(degrees(taken.value), degrees(p[unit::SetLow]), degrees(p[unit::SetHigh])));
+    }
+    std::uint8_t after[3];
+    readAlarmBits(after);
+    QList<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        const int bit = int(model_.parameters()[kAlarmBitParameters[i]]);
+        if (before[i] == after[i] || seen.contains(bit))
+            continue;
+        seen << bit;
+        QString text = tools::registerLabel(BitArea, bit) + (after[i] ? " set" : " cleared");
+        QStringList causes;
+        for (int j = 0; j < 3 && after[i]; ++j) {
+            if (int(model_.parameters()[kAlarmBitParameters[j]]) == bit && holds(model_.alarms(), j))
+                causes << kAlarmNames[j];
+        }
+        if (!causes.isEmpty())
+            text += " (" + causes.join(", ") + ")";
+        events << text;
+    }
+    return events;
+}
+
+QString Simulation::stateLine() const
+{
+    const unit::Parameters &p = model_.parameters();
+    QStringList alarms;
+    for (int i = 0; i < 3; ++i) {
+        if (holds(model_.alarms(), i))
+            alarms << kAlarmNames[i];
+    }
+    QString text = stateHead();
+    if (model_.running())
+        text += QString(" for %1 s").arg(degrees(model_.runningFor()));
+    return text + QString(": set value %1 (takes %2..%3), temperature %4 %5, flow %6 L/min, pressure %7 bar, "
+                          "alarms: %8")
+                      .arg(degrees(unit::Model::setValue(regs_.words.data())),
+                           degrees(p[unit::SetLow]), degrees(p[unit::SetHigh]), degrees(model_.temperature()),
+                           QString::fromUtf8("°C"), degrees(model_.flow()), degrees(model_.pressure()),
+                           alarms.isEmpty() ? QString("none") : alarms.join(", "));
+}
+
+SimulationSettings simulationSettings(const tools::CommandLine &options)
+{
+    SimulationSettings s;
+    s.on = options.isSet("simulate");
+    for (const char *name : {"speed", "seed"}) {
+        if (options.isSet(name) && !s.on)
+            throw Fault{QString("--%1 goes with --simulate").arg(name)};
+    }
+    if (options.isSet("speed")) {
+        bool ok = false;
+        s.speed = options.value("speed").toDouble(&ok);
+        if (!ok || !(s.speed > 0) || s.speed > 10000)
+            throw Fault{QString("bad --speed '%1': how many times faster than the clock, above 0 and at most 10000")
+                            .arg(tools::quoted(options.value("speed")))};
+    }
+    if (options.isSet("seed")) {
+        bool ok = false;
+        s.seed = options.value("seed").toUInt(&ok);
+        if (!ok)
+            throw Fault{QString("bad --seed '%1': a whole number 0..4294967295").arg(tools::quoted(options.value("seed")))};
+    } else {
+        s.seed = std::random_device()();
+    }
+    return s;
+}
+
+tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
+{
+    tools::PresetSection section;
+    section.name = "unit";
+    if (!simulating)
+        section.refusal = "[unit] holds the simulated unit's parameters: it is read with --simulate";
+    section.set = [&parameters](const QString &key, const QString &value) {
+        const unit::Parameter *p = unit::findParameter(key.toStdString());
+        if (!p)
+            throw Fault{QString("unknown parameter '%1' in [unit] (tools/README.md lists them)").arg(tools::quoted(key))};
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok)
+            throw Fault{QString("%1 '%2' is not a number").arg(key, tools::quoted(value))};
+        const std::string why = parameters.set(p->id, v);
+        if (!why.empty())
+            throw Fault{QString("%1 %2").arg(key, QString::fromStdString(why))};
+    };
+    return section;
+}
+
+QStringList registerLines(const tools::Registers &regs)
+{
+    QStringList out;
+    for (const auto &r : kRegisterMap) {
+        const QString value = r.area == BitArea ? QString::number(regs.bits[r.index])
+                                                : tools::wordValueText(r.index, regs.words[r.index]);
+        out << "  " + tools::registerLabel(r.area, r.index) + " = " + value;
+    }
+    return out;
+}
+
+} // namespace host

@@ -1,0 +1,125 @@
+#include "model.h"
+
+#include "interface/register_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace quorvane;
+
+namespace unit {
+
+namespace {
+
+// Toward `target` over dt with time constant tau: the exact first-order step.
+double lag(double value, double target, double dt, double tau)
+{
+    return target + (value - target) * std::exp(-dt / tau);
+}
+
+std::uint16_t tenths(double value, bool isSigned)
+{
+    const long t = std::lround(value * 10);
+    return std::uint16_t(isSigned ? std::clamp<long>(t, -32768, 32767) : std::clamp<long>(t, 0, 65535));
+}
+
+} // namespace
+
+Model::Model(const Parameters &parameters, std::uint32_t seed) : parameters_(parameters), random_(seed)
+{
+    temperature_ = parameters_[Ambient];
+}
+
+void Model::begin(Areas areas)
+{
+    write(areas);
+}
+
+double Model::setValue(const std::uint16_t *words)
+{
+    return std::int16_t(words[kRts1TemperatureWord]) / 10.0;
+}
+
+Taken Model::take(Areas areas)
+{
+    Taken taken;
+    taken.wasRunning = running_;
+    if (areas.bits[kStopRequestBit]) {
+        taken.run = Taken::Stop;
+        running_ = false;
+    } else if (areas.bits[kStartRequestBit]) {
+        taken.run = Taken::Start;
+        if (!running_)
+            runningFor_ = 0;
+        running_ = true;
+    }
+    areas.bits[kStopRequestBit] = 0;
+    areas.bits[kStartRequestBit] = 0;
+    if (areas.bits[kSet1MarkBit]) {
+        areas.bits[kSet1MarkBit] = 0;
+        const std::uint16_t offered = areas.words[kSetValueWord];
+        taken.setValue = true;
+        taken.value = std::int16_t(offered) / 10.0;
+        taken.accepted = taken.value >= parameters_[SetLow] && taken.value <= parameters_[SetHigh];
+        if (taken.accepted)
+            areas.words[kRts1TemperatureWord] = offered;
+        alarms_.refusedSet = !taken.accepted;
+    }
+    judgeAlarms();
+    write(areas);
+    return taken;
+}
+
+void Model::advance(double seconds, Areas areas)
+{
+    const double dt = std::max(0.0, seconds);
+    const double target = running_ ? setValue(areas.words) : parameters_[Ambient];
+    temperature_ = lag(temperature_, target, dt, running_ ? parameters_[TimeConstant] : parameters_[AmbientTimeConstant]);
+    flow_ = lag(flow_, running_ ? parameters_[RunningFlow] : 0.0, dt, parameters_[PumpTimeConstant]);
+    pressure_ = lag(pressure_, running_ ? parameters_[RunningPressure] : 0.0, dt, parameters_[PumpTimeConstant]);
+    time_ += dt;
+    if (running_)
+        runningFor_ += dt;
+    noise2_ = noise();
+    noise0_ = noise();
+    judgeAlarms();
+    write(areas);
+}
+
+// Uniform in +-noise from the generator's own bits, so a seed gives the same sequence
+// with every standard library.
+double Model::noise()
+{
+    const double u = (double(random_()) + 0.5) / 4294967296.0;
+    return parameters_[Noise] * (2 * u - 1);
+}
+
+void Model::judgeAlarms()
+{
+    const double high = parameters_[HighTemperature];
+    if (temperature_ > high)
+        alarms_.highTemperature = true;
+    else if (temperature_ < high - parameters_[Hysteresis])
+        alarms_.highTemperature = false;
+    alarms_.lowFlow = running_ && runningFor_ >= parameters_[LowFlowDelay] && flow_ < parameters_[LowFlow];
+}
+
+void Model::write(Areas areas) const
+{
+    areas.words[kRtv1TemperatureWord] = tenths(temperature_ + noise2_, true);
+    areas.words[kRti1TemperatureWord] = tenths(temperature_ + parameters_[Rti1Offset] + noise0_, true);
+    areas.words[kRfv1FlowWord] = tenths(flow_, false);
+    areas.words[kRpv1PressureWord] = tenths(pressure_, false);
+    // Two conditions may share a bit: it is set while either holds.
+    const std::pair<ParameterId, bool> alarms[] = {{HighTemperatureAlarm, alarms_.highTemperature},
+                                                   {LowFlowAlarm, alarms_.lowFlow},
+                                                   {RefusedSetAlarm, alarms_.refusedSet}};
+    for (const auto &a : alarms)
+        areas.bits[int(parameters_[a.first])] = 0;
+    for (const auto &a : alarms) {
+        if (a.second)
+            areas.bits[int(parameters_[a.first])] = 1;
+    }
+}
+
+} // namespace unit

@@ -1,0 +1,97 @@
+// A model of the unit the protocol controls, over the host's register areas. It takes
+// the start and stop requests and the set value the driver wrote, and moves the
+// temperatures, the flow and the pressure with time; its alarm bits follow thresholds.
+// Time is whatever the caller advances it by: the host steps it with the clock, the
+// tests by hand. Plain C++, no clock and no Qt of its own.
+//
+// Running, with S the set value taken (word 21) and dt a step:
+//   T += (S - T) * (1 - exp(-dt / time_constant))
+//   F += (running_flow - F) * (1 - exp(-dt / pump_time_constant)), and P likewise
+// Stopped: T goes the same way toward ambient (ambient_time_constant), F and P toward 0.
+// Each step is the exact solution over dt, so a long step lands where many short ones do.
+// Written: word 2 = T + noise, word 0 = T + rti1_offset + noise, word 6 = F, word 4 = P,
+// in tenths; the noise is uniform in +-noise, drawn anew each step.
+#pragma once
+
+#include "parameters.h"
+
+#include <cstdint>
+#include <random>
+
+namespace unit {
+
+struct Areas {
+    std::uint8_t *bits;
+    std::uint16_t *words;
+};
+
+// What one look at the requests found.
+struct Taken {
+    enum Run { NoRequest, Start, Stop };
+    Run run = NoRequest;
+    bool wasRunning = false;
+    bool setValue = false;  // a "SET1" was handled ...
+    bool accepted = false;  // ... and its value taken into word 21, or refused
+    double value = 0;       // that value, in degrees
+
+    bool any() const { return run != NoRequest || setValue; }
+};
+
+struct Alarms {
+    bool highTemperature = false;
+    bool lowFlow = false;
+    bool refusedSet = false;
+
+    bool operator==(const Alarms &o) const
+    {
+        return highTemperature == o.highTemperature && lowFlow == o.lowFlow && refusedSet == o.refusedSet;
+    }
+    bool operator!=(const Alarms &o) const { return !(*this == o); }
+};
+
+class Model {
+public:
+    Model(const Parameters &parameters, std::uint32_t seed);
+
+    // Stopped at ambient, flow and pressure 0, no alarm: written into the areas.
+    void begin(Areas areas);
+
+    // The requests in the areas, taken and cleared: a stop request (bit 41) stops the
+    // unit, a start request (bit 40) starts it (a stop wins when both are set). A
+    // "SET1" (its mark, bit 26) offers word 20: within set_low..set_high it goes into
+    // word 21, else word 21 stays and the refused-set alarm is raised until a value is
+    // taken. Bits 40, 41 and 26 are cleared.
+    Taken take(Areas areas);
+
+    // `seconds` of the unit's time, then the registers written.
+    void advance(double seconds, Areas areas);
+
+    double time() const { return time_; }
+    bool running() const { return running_; }
+    double runningFor() const { return runningFor_; }
+    double temperature() const { return temperature_; }
+    double flow() const { return flow_; }
+    double pressure() const { return pressure_; }
+    const Alarms &alarms() const { return alarms_; }
+    const Parameters &parameters() const { return parameters_; }
+    // Word 21, the set value taken, in degrees.
+    static double setValue(const std::uint16_t *words);
+
+private:
+    void judgeAlarms();
+    void write(Areas areas) const;
+    double noise();
+
+    Parameters parameters_;
+    std::mt19937 random_;
+    double time_ = 0;
+    bool running_ = false;
+    double runningFor_ = 0;
+    double temperature_ = 0;
+    double flow_ = 0;
+    double pressure_ = 0;
+    double noise2_ = 0, noise0_ = 0;  // on word 2 and word 0, this step
+    Alarms alarms_;
+};
+
+} // namespace unit
