@@ -32,6 +32,24 @@ function(quorvane_windows_dll target)
                         OUTPUT_VARIABLE compiler_package_version ERROR_QUIET)
         string(APPEND QUORVANE_COMPILER ", Debian package ${compiler_package} ${compiler_package_version}")
     endif()
+    # MSVC's constructor name as the module definition exports it: written in the
+    # template, its @QAE@ would be taken for a variable.
+    file(STRINGS ${QUORVANE_WINDOWS_TEMPLATES}/Quorvane.def msvc_constructor REGEX "\\?\\?0Quorvane")
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" QUORVANE_MSVC_CONSTRUCTOR "${msvc_constructor}")
+    # The package's unit.ini: the demo's registers under a comment of its own (the
+    # demo's speaks of make demo), shown whole in the README.
+    set(demo_ini ${PROJECT_SOURCE_DIR}/tools/demo/demo.ini)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${demo_ini})
+    file(READ ${demo_ini} demo)
+    string(REGEX REPLACE "^(;[^\n]*\n)+" "" QUORVANE_DEMO_REGISTERS "${demo}")
+    string(REGEX REPLACE "\n+$" "" QUORVANE_DEMO_REGISTERS "${QUORVANE_DEMO_REGISTERS}")
+    configure_file(${QUORVANE_WINDOWS_TEMPLATES}/unit.ini.in ${CMAKE_CURRENT_BINARY_DIR}/unit.ini
+                   @ONLY NEWLINE_STYLE CRLF)
+    file(READ ${CMAKE_CURRENT_BINARY_DIR}/unit.ini unit)
+    string(REPLACE "\r" "" unit "${unit}")
+    string(REGEX REPLACE "\n$" "" unit "${unit}")
+    string(REPLACE "\n" "\n  " unit "${unit}")
+    string(REPLACE "\n  \n" "\n\n" QUORVANE_UNIT_INI "  ${unit}")
     configure_file(${QUORVANE_WINDOWS_TEMPLATES}/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt
                    @ONLY NEWLINE_STYLE CRLF)
 endfunction()

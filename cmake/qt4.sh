@@ -17,6 +17,12 @@ set -euo pipefail
 # Run from make, the caller's job server and flags must not reach Qt's own makes.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
+# The build is the same bytes wherever and whenever it runs: its time is Qt 4.8.7's
+# release day (the linker's PE time stamps and the compiler take it), not the commit's,
+# since one cached prefix serves many commits; the paths and the date that configure
+# writes into QtCore are fixed below.
+export SOURCE_DATE_EPOCH=1432598400
+
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 patch_file=$here/qt4-core.patch
@@ -120,6 +126,21 @@ step "configure (${platform[*]})"
 # MAKEFLAGS lets configure build its host qmake in parallel.
 (cd "$work/build" && MAKEFLAGS=-j$jobs "$work/src/configure" "${common[@]}" "${platform[@]}" \
     </dev/null) >> "$log" 2>&1
+
+# qconfig.cpp is configure's: the install paths QtCore reports (QLibraryInfo) and the
+# day of the build. qmake is built already with the real ones, which it must report to
+# CMake; QtCore gets Qt's usual prefix for the platform and the release day instead of
+# this cache's folder and today.
+case "$target" in
+    win32) carried_prefix=C:/Qt/4.8.7 ;;
+    linux32) carried_prefix=/usr/local/Trolltech/Qt-4.8.7 ;;
+esac
+qconfig=$work/build/src/corelib/global/qconfig.cpp
+step "fixing the paths and the date in $(basename "$qconfig")"
+chmod u+w "$qconfig"
+sed -i -e "s|=$prefix|=$carried_prefix|" -e "s|qt_instdate=[0-9-]*|qt_instdate=$(date -u -d "@$SOURCE_DATE_EPOCH" +%F)|" \
+    "$qconfig"
+! grep -qF "$cache" "$qconfig" || die "$qconfig still names $cache"
 
 step "building QtCore, moc and rcc ($jobs jobs)"
 (cd "$work/build" && "${build[@]}" -j"$jobs") >> "$log" 2>&1
