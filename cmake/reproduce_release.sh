@@ -26,8 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Two folders that differ in name and depth; each build gets half the machine.
-sides=(a "b/a deeper folder")
+# Two folders that differ in name and depth (no spaces: Qt 4's configure takes none);
+# each build gets half the machine.
+sides=(a b/deeper/folder)
 jobs=$(( $(nproc 2>/dev/null || echo 2) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1
 for side in "${sides[@]}"; do
@@ -36,7 +37,7 @@ for side in "${sides[@]}"; do
     git clone -q --no-hardlinks "$root" "$tree"
     git -C "$tree" checkout -q --detach "$commit"
 done
-say "building $commit twice: $scratch/a and $scratch/b/a deeper folder ($jobs jobs each)"
+say "building $commit twice: $scratch/${sides[0]} and $scratch/${sides[1]} ($jobs jobs each)"
 for side in "${sides[@]}"; do
     # A process group of its own, so that an interrupted run stops the whole build.
     set -m

@@ -67,6 +67,13 @@ if [ -f bench/QtCore4.dll ]; then
     grep -qa '4\.8\.7' bench/QtCore4.dll || fail "bench/QtCore4.dll is not Qt 4.8.7"
 fi
 
+# The texts a Windows user opens end every line in CR LF.
+for f in README.txt bench/unit.ini; do
+    if [ -f "$f" ] && grep -qv $'\r$' "$f"; then
+        fail "$f has $(grep -cv $'\r$' "$f") lines without CR LF, the first: $(grep -nv $'\r$' "$f" | head -n1)"
+    fi
+done
+
 # The export names README.txt lists are Quorvane.dll's export table, both ways, and
 # README.txt counts them right: an integrator compares the two with dumpbin or objdump.
 if [ -f Quorvane.dll ]; then
