@@ -110,17 +110,25 @@ common=(-opensource -confirm-license -fast -release -shared -prefix "$prefix"
 
 case "$target" in
     win32)
-        platform=(-xplatform win32-g++-4.6 -device-option CROSS_COMPILE=i686-w64-mingw32- -no-gui)
+        spec=win32-g++-4.6
+        platform=(-xplatform $spec -device-option CROSS_COMPILE=i686-w64-mingw32- -no-gui)
         build=(make -C src sub-corelib-make_first)
         ;;
     linux32)
-        platform=(-platform linux-g++-32 -qt-zlib -no-gui -no-glib -no-cups -no-nis -no-icu
+        spec=linux-g++-32
+        platform=(-platform $spec -qt-zlib -no-gui -no-glib -no-cups -no-nis -no-icu
             -no-fontconfig -no-gtkstyle -no-accessibility -no-openvg)
         build=(make sub-corelib-make_default-ordered)
         ;;
 esac
 install=(make -C src sub-corelib-install_subtargets sub-moc-install_subtargets
     sub-rcc-install_subtargets)
+
+# No build folder in a binary: __FILE__ (in the wide strings of harfbuzz's asserts, say)
+# names a source from the work folder's root.
+for flags in QMAKE_CFLAGS QMAKE_CXXFLAGS; do
+    echo "$flags += -ffile-prefix-map=$work/=" >> "$work/src/mkspecs/$spec/qmake.conf"
+done
 
 step "configure (${platform[*]})"
 # MAKEFLAGS lets configure build its host qmake in parallel.

@@ -119,7 +119,8 @@ dist: check-windows-exports
 	cd $(DIST_DIR)/$(DIST_NAME) && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > ../SHA256SUMS.tmp && \
 	    mv ../SHA256SUMS.tmp SHA256SUMS
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || { echo "dist: no SOURCE_DATE_EPOCH (not a git clone): set it to the release's time"; exit 1; }
-	cd $(DIST_DIR) && chmod -R u=rwX,go=rX $(DIST_NAME) && find $(DIST_NAME) -exec touch -h -d @$$SOURCE_DATE_EPOCH {} + && \
+	cd $(DIST_DIR) && find $(DIST_NAME) -type d -exec chmod 755 {} + && find $(DIST_NAME) -type f -exec chmod 644 {} + && \
+	    find $(DIST_NAME) -exec touch -h -d @$$SOURCE_DATE_EPOCH {} + && \
 	    find $(DIST_NAME) -type f | LC_ALL=C sort | TZ=UTC0 zip -q -X -D -@ $(DIST_NAME).zip
 	rm -rf $(DIST_DIR)/$(DIST_NAME)
 	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { rm -f $(DIST_DIR)/$(DIST_NAME).zip; exit 1; }

@@ -90,11 +90,13 @@ if [ -f Quorvane.dll ]; then
         fail "README.txt does not say \"Exactly these ${numbers[$count]:-$count} names appear\" of its $count names"
 fi
 
-# No build path in any file: neither this tree's nor a Qt cache's folder (qt4-KEY).
+# No build path in any file, in 8-bit or in UTF-16 text: neither this tree's nor a Qt
+# cache's folder (qt4-KEY).
 while read -r f; do
-    if grep -qaF -e "$root" "$f"; then fail "$f names the build's folder $root"; fi
-    if grep -qaE 'quorvane/qt4-[0-9a-f]{16}' "$f"; then
-        fail "$f names a Qt cache's folder: $(grep -aoE '[^=]*quorvane/qt4-[0-9a-f]{16}[^[:cntrl:]]*' "$f" | head -n1)"
+    texts=$( { strings -a "$f"; strings -a -e l "$f"; } )
+    if grep -qF -e "$root" <<<"$texts"; then fail "$f names the build's folder $root"; fi
+    if grep -qE 'quorvane/qt4-[0-9a-f]{16}' <<<"$texts"; then
+        fail "$f names a Qt cache's folder: $(grep -m1 -E 'quorvane/qt4-[0-9a-f]{16}' <<<"$texts")"
     fi
 done < <(find . -type f)
 
