@@ -54,6 +54,12 @@ win32:
 	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_QT4_PREFIX="$$prefix" \
 	    -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
+	@# The linker stamps each binary with SOURCE_DATE_EPOCH: one linked at another
+	@# commit's time is linked again, as a fresh clone links it.
+	@stamp=$(BUILD_WIN32)/source-date-epoch; \
+	if [ "$$(cat $$stamp 2>/dev/null)" != "$$SOURCE_DATE_EPOCH" ]; then \
+	    rm -f $(WIN32_DLL) $(BUILD_WIN32)/host/*.exe; echo "$$SOURCE_DATE_EPOCH" > $$stamp; \
+	fi
 	cmake --build $(BUILD_WIN32) -j $(JOBS)
 
 # The built Quorvane.dll exports exactly the thirteen entry points, undecorated (a
