@@ -67,5 +67,7 @@ function(quorvane_windows_dll target)
     string(REGEX REPLACE "\n$" "" unit "${unit}")
     string(REPLACE "\n" "\n  " unit "${unit}")
     string(REPLACE "\n  \n" "\n\n" QUORVANE_UNIT_INI "  ${unit}")
+    # The commit is the package's to fill in (make dist): the build folder outlives it.
+    set(QUORVANE_COMMIT "@QUORVANE_COMMIT@")
     quorvane_configure_crlf(${QUORVANE_WINDOWS_TEMPLATES}/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
 endfunction()

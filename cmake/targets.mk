@@ -121,6 +121,9 @@ dist: check-windows-exports
 	rm -rf $(DIST_DIR)/$(DIST_NAME) $(DIST_DIR)/$(DIST_NAME).zip
 	mkdir -p $(DIST_DIR)/$(DIST_NAME)
 	cp $(DIST_FILES) $(DIST_DIR)/$(DIST_NAME)/
+	@commit=$$(git rev-parse HEAD 2>/dev/null || echo unknown); \
+	[ -z "$$(git status --porcelain 2>/dev/null)" ] || commit="$$commit (and changes not committed)"; \
+	sed -i "s/@QUORVANE_COMMIT@/$$commit/" $(DIST_DIR)/$(DIST_NAME)/README.txt
 	@prefix=$$(bash cmake/qt4.sh win32) && bash cmake/dist_bench.sh $(DIST_DIR)/$(DIST_NAME)/bench "$$prefix" $(BUILD_WIN32)/unit.ini
 	cd $(DIST_DIR)/$(DIST_NAME) && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > ../SHA256SUMS.tmp && \
 	    mv ../SHA256SUMS.tmp SHA256SUMS

@@ -67,6 +67,10 @@ if [ -f bench/QtCore4.dll ]; then
     grep -qa '4\.8\.7' bench/QtCore4.dll || fail "bench/QtCore4.dll is not Qt 4.8.7"
 fi
 
+# The commit it was built from, to rebuild it from.
+grep -qE "^Built from the project's commit [0-9a-f]{40}" "$readme" ||
+    fail "README.txt names no commit it was built from: $(grep -m1 '^Built from' "$readme")"
+
 # The texts a Windows user opens end every line in CR LF.
 for f in README.txt bench/unit.ini; do
     if [ -f "$f" ] && grep -qv $'\r$' "$f"; then
