@@ -5,6 +5,24 @@
 enable_language(RC)
 set(QUORVANE_WINDOWS_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 
+# TEMPLATE configured (@VAR@ only) into OUTPUT with Windows line ends throughout:
+# configure_file's NEWLINE_STYLE leaves those inside a substituted value as they are.
+# Written only when it changes, as configure_file does.
+function(quorvane_configure_crlf template output)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
+    file(READ ${template} text)
+    string(CONFIGURE "${text}" text @ONLY)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    set(old)
+    if(EXISTS ${output})
+        file(READ ${output} old)
+    endif()
+    if(NOT old STREQUAL text)
+        file(WRITE ${output} "${text}")
+    endif()
+endfunction()
+
 function(quorvane_windows_dll target)
     set(QUORVANE_DESCRIPTION "Quorvane communication driver (Qt ${QUORVANE_QT_VERSION})")
     set(QUORVANE_COPYRIGHT "Copyright (C) 2026 the Quorvane developers")
@@ -32,6 +50,24 @@ function(quorvane_windows_dll target)
                         OUTPUT_VARIABLE compiler_package_version ERROR_QUIET)
         string(APPEND QUORVANE_COMPILER ", Debian package ${compiler_package} ${compiler_package_version}")
     endif()
-    configure_file(${QUORVANE_WINDOWS_TEMPLATES}/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt
-                   @ONLY NEWLINE_STYLE CRLF)
+    # MSVC's constructor name as the module definition exports it: written in the
+    # template, its @QAE@ would be taken for a variable.
+    file(STRINGS ${QUORVANE_WINDOWS_TEMPLATES}/Quorvane.def msvc_constructor REGEX "\\?\\?0Quorvane")
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" QUORVANE_MSVC_CONSTRUCTOR "${msvc_constructor}")
+    # The package's unit.ini: the demo's registers under a comment of its own (the
+    # demo's speaks of make demo), shown whole in the README.
+    set(demo_ini ${PROJECT_SOURCE_DIR}/tools/demo/demo.ini)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${demo_ini})
+    file(READ ${demo_ini} demo)
+    string(REGEX REPLACE "^(;[^\n]*\n)+" "" QUORVANE_DEMO_REGISTERS "${demo}")
+    string(REGEX REPLACE "\n+$" "" QUORVANE_DEMO_REGISTERS "${QUORVANE_DEMO_REGISTERS}")
+    quorvane_configure_crlf(${QUORVANE_WINDOWS_TEMPLATES}/unit.ini.in ${CMAKE_CURRENT_BINARY_DIR}/unit.ini)
+    file(READ ${CMAKE_CURRENT_BINARY_DIR}/unit.ini unit)
+    string(REPLACE "\r" "" unit "${unit}")
+    string(REGEX REPLACE "\n$" "" unit "${unit}")
+    string(REPLACE "\n" "\n  " unit "${unit}")
+    string(REPLACE "\n  \n" "\n\n" QUORVANE_UNIT_INI "  ${unit}")
+    # The commit is the package's to fill in (make dist): the build folder outlives it.
+    set(QUORVANE_COMMIT "@QUORVANE_COMMIT@")
+    quorvane_configure_crlf(${QUORVANE_WINDOWS_TEMPLATES}/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
 endfunction()

@@ -2,9 +2,9 @@
 # Fills the package's bench/ folder: the QtCore4.dll this build was made against, the
 # compiler's runtime DLLs it imports (and they in turn), Qt's licence texts from the
 # source it was built from, the changes made to that source, and unit.ini.
-#   dist_bench.sh BENCH_DIR QT4_PREFIX
+#   dist_bench.sh BENCH_DIR QT4_PREFIX UNIT_INI
 set -euo pipefail
-bench=$1 prefix=$2
+bench=$1 prefix=$2 unit_ini=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 objdump=${WIN32_OBJDUMP:-i686-w64-mingw32-objdump}
 die() { echo "dist_bench.sh: $*" >&2; exit 1; }
@@ -45,5 +45,5 @@ else
 fi
 cp "$here/qt4-core.patch" "$bench/"
 
-# The demo's register image, with Windows line ends.
-sed 's/\r*$/\r/' "$here/../tools/demo/demo.ini" > "$bench/unit.ini"
+# The demo's register image, as the build made it for the package (Windows line ends).
+cp "$unit_ini" "$bench/unit.ini"

@@ -17,6 +17,12 @@ set -euo pipefail
 # Run from make, the caller's job server and flags must not reach Qt's own makes.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
+# The build is the same bytes wherever and whenever it runs: its time is Qt 4.8.7's
+# release day (the linker's PE time stamps and the compiler take it), not the commit's,
+# since one cached prefix serves many commits; the paths and the date that configure
+# writes into QtCore are fixed below.
+export SOURCE_DATE_EPOCH=1432598400
+
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 patch_file=$here/qt4-core.patch
@@ -104,11 +110,13 @@ common=(-opensource -confirm-license -fast -release -shared -prefix "$prefix"
 
 case "$target" in
     win32)
-        platform=(-xplatform win32-g++-4.6 -device-option CROSS_COMPILE=i686-w64-mingw32- -no-gui)
+        spec=win32-g++-4.6
+        platform=(-xplatform $spec -device-option CROSS_COMPILE=i686-w64-mingw32- -no-gui)
         build=(make -C src sub-corelib-make_first)
         ;;
     linux32)
-        platform=(-platform linux-g++-32 -qt-zlib -no-gui -no-glib -no-cups -no-nis -no-icu
+        spec=linux-g++-32
+        platform=(-platform $spec -qt-zlib -no-gui -no-glib -no-cups -no-nis -no-icu
             -no-fontconfig -no-gtkstyle -no-accessibility -no-openvg)
         build=(make sub-corelib-make_default-ordered)
         ;;
@@ -116,10 +124,31 @@ esac
 install=(make -C src sub-corelib-install_subtargets sub-moc-install_subtargets
     sub-rcc-install_subtargets)
 
+# No build folder in a binary: __FILE__ (in the wide strings of harfbuzz's asserts, say)
+# names a source from the work folder's root.
+for flags in QMAKE_CFLAGS QMAKE_CXXFLAGS; do
+    echo "$flags += -ffile-prefix-map=$work/=" >> "$work/src/mkspecs/$spec/qmake.conf"
+done
+
 step "configure (${platform[*]})"
 # MAKEFLAGS lets configure build its host qmake in parallel.
 (cd "$work/build" && MAKEFLAGS=-j$jobs "$work/src/configure" "${common[@]}" "${platform[@]}" \
     </dev/null) >> "$log" 2>&1
+
+# qconfig.cpp is configure's: the install paths QtCore reports (QLibraryInfo) and the
+# day of the build. qmake is built already with the real ones, which it must report to
+# CMake; QtCore gets Qt's usual prefix for the platform and the release day instead of
+# this cache's folder and today.
+case "$target" in
+    win32) carried_prefix=C:/Qt/4.8.7 ;;
+    linux32) carried_prefix=/usr/local/Trolltech/Qt-4.8.7 ;;
+esac
+qconfig=$work/build/src/corelib/global/qconfig.cpp
+step "fixing the paths and the date in $(basename "$qconfig")"
+chmod u+w "$qconfig"
+sed -i -e "s|=$prefix|=$carried_prefix|" -e "s|qt_instdate=[0-9-]*|qt_instdate=$(date -u -d "@$SOURCE_DATE_EPOCH" +%F)|" \
+    "$qconfig"
+! grep -qF "$cache" "$qconfig" || die "$qconfig still names $cache"
 
 step "building QtCore, moc and rcc ($jobs jobs)"
 (cd "$work/build" && "${build[@]}" -j"$jobs") >> "$log" 2>&1

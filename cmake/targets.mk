@@ -2,10 +2,19 @@
 # host's platform (32-bit Windows, Qt 4.8.7) and its checks and package.
 
 BUILD32 ?= build-i386
+
+# A build's time is its commit's: the compilers, the linker's PE time stamps, strip and
+# the zip take SOURCE_DATE_EPOCH, so that one commit builds the same bytes in any clone,
+# in any folder, at any time (make check-reproducible). Qt 4.8.7's build has a time of
+# its own (cmake/qt4.sh).
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 LIBRARY_SOURCES := $(wildcard interface/*.cpp driver/*.cpp protocol/*.cpp)
 QT4_LAYOUT_SOURCES := qt4/qt4_runtime.cpp qt4/qt4_values.cpp qt4/qt4_runtime_posix.cpp
 
-.PHONY: test32 check-pedantic win32 check-windows-exports dist
+.PHONY: test32 check-pedantic win32 check-windows-exports dist check-reproducible
 
 # The library, the tools and the whole test suite for i386 (pointers and Qt handles
 # 4 bytes, as in the host).
@@ -45,6 +54,12 @@ win32:
 	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_QT4_PREFIX="$$prefix" \
 	    -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
+	@# The linker stamps each binary with SOURCE_DATE_EPOCH: one linked at another
+	@# commit's time is linked again, as a fresh clone links it.
+	@stamp=$(BUILD_WIN32)/source-date-epoch; \
+	if [ "$$(cat $$stamp 2>/dev/null)" != "$$SOURCE_DATE_EPOCH" ]; then \
+	    rm -f $(WIN32_DLL) $(BUILD_WIN32)/host/*.exe; echo "$$SOURCE_DATE_EPOCH" > $$stamp; \
+	fi
 	cmake --build $(BUILD_WIN32) -j $(JOBS)
 
 # The built Quorvane.dll exports exactly the thirteen entry points, undecorated (a
@@ -92,7 +107,9 @@ check-windows-exports: win32
 # the QtCore4.dll they were built against with its runtime DLLs, Qt's licence and the
 # changes made to its source, and unit.ini (cmake/dist_bench.sh). The zip is checked
 # as a user unpacks it, with a Wine run from bench/ (tests/dist_test.sh), and removed
-# when it falls short.
+# when it falls short. The zip is the same bytes from any clone of the commit: its
+# entries in one order, every file's time the commit's (in UTC) and mode 644, no
+# directory entries or extra fields.
 QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_DIR ?= dist
 DIST_NAME = Quorvane-$(QUORVANE_VERSION)-win32-qt4.8
@@ -104,10 +121,22 @@ dist: check-windows-exports
 	rm -rf $(DIST_DIR)/$(DIST_NAME) $(DIST_DIR)/$(DIST_NAME).zip
 	mkdir -p $(DIST_DIR)/$(DIST_NAME)
 	cp $(DIST_FILES) $(DIST_DIR)/$(DIST_NAME)/
-	@prefix=$$(bash cmake/qt4.sh win32) && bash cmake/dist_bench.sh $(DIST_DIR)/$(DIST_NAME)/bench "$$prefix"
+	@commit=$$(git rev-parse HEAD 2>/dev/null || echo unknown); \
+	[ -z "$$(git status --porcelain 2>/dev/null)" ] || commit="$$commit (and changes not committed)"; \
+	sed -i "s/@QUORVANE_COMMIT@/$$commit/" $(DIST_DIR)/$(DIST_NAME)/README.txt
+	@prefix=$$(bash cmake/qt4.sh win32) && bash cmake/dist_bench.sh $(DIST_DIR)/$(DIST_NAME)/bench "$$prefix" $(BUILD_WIN32)/unit.ini
 	cd $(DIST_DIR)/$(DIST_NAME) && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > ../SHA256SUMS.tmp && \
 	    mv ../SHA256SUMS.tmp SHA256SUMS
-	cd $(DIST_DIR) && zip -q -X -r $(DIST_NAME).zip $(DIST_NAME)
+	@[ -n "$$SOURCE_DATE_EPOCH" ] || { echo "dist: no SOURCE_DATE_EPOCH (not a git clone): set it to the release's time"; exit 1; }
+	cd $(DIST_DIR) && find $(DIST_NAME) -type d -exec chmod 755 {} + && find $(DIST_NAME) -type f -exec chmod 644 {} + && \
+	    find $(DIST_NAME) -exec touch -h -d @$$SOURCE_DATE_EPOCH {} + && \
+	    find $(DIST_NAME) -type f | LC_ALL=C sort | TZ=UTC0 zip -q -X -D -@ $(DIST_NAME).zip
 	rm -rf $(DIST_DIR)/$(DIST_NAME)
 	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { rm -f $(DIST_DIR)/$(DIST_NAME).zip; exit 1; }
 	@zip -sf $(DIST_DIR)/$(DIST_NAME).zip
+
+# The release built twice from the commit, in two fresh clones in folders of different
+# depth with a Qt cache each, and compared byte for byte (cmake/reproduce_release.sh);
+# the zip of `make dist` in this tree joins the comparison when the tree is clean.
+check-reproducible: dist
+	@bash cmake/reproduce_release.sh $(DIST_DIR)/$(DIST_NAME).zip

@@ -1,5 +1,5 @@
 // The host's Qt Core on Windows: the QtCore4.dll the host's process already holds,
-// built by MinGW GCC or by MSVC.
+// built by MinGW GCC or by MSVC, or a debug build's QtCored4.dll.
 
 #include "qt4_runtime.h"
 
@@ -74,6 +74,14 @@ const char *otherSharedNull(HMODULE module, const char *itanium, const char *msv
     return 0;
 }
 
+// The files a host's Qt Core comes as, in the order they are looked for: a host built
+// in debug mode holds its Qt's debug build, whose names and layout are the release's.
+struct QtCoreFile {
+    const wchar_t *wide;
+    const char *name;
+};
+const QtCoreFile kQtCoreFiles[] = {{L"QtCore4.dll", "QtCore4.dll"}, {L"QtCored4.dll", "QtCored4.dll"}};
+
 // Every name of one set, or the first that is missing.
 const char *takeNames(HMODULE qt, NameSet set, void **found)
 {
@@ -91,12 +99,15 @@ const char *takeNames(HMODULE qt, NameSet set, void **found)
 bool bindPlatform(void **found, void **hostMalloc, void **hostFree, Binding &out)
 {
     HMODULE qt = 0;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"QtCore4.dll", &qt)) {
-        if (GetModuleHandleW(L"QtCored4.dll"))
-            std::snprintf(out.failure, sizeof out.failure,
-                          "the process has QtCored4.dll, a debug Qt, and no release QtCore4.dll");
-        else
-            std::snprintf(out.failure, sizeof out.failure, "no QtCore4.dll in this process");
+    const char *file = 0;
+    for (const QtCoreFile &f : kQtCoreFiles) {
+        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, f.wide, &qt)) {
+            file = f.name;
+            break;
+        }
+    }
+    if (!qt) {
+        std::snprintf(out.failure, sizeof out.failure, "no QtCore4.dll (nor a debug QtCored4.dll) in this process");
         return false;
     }
     GetModuleFileNameA(qt, out.qtCore, sizeof out.qtCore);
@@ -107,10 +118,10 @@ bool bindPlatform(void **found, void **hostMalloc, void **hostFree, Binding &out
                                                  kSymbolNames[ByteArrayNull].msvc);
         if (namespaced)
             std::snprintf(out.failure, sizeof out.failure,
-                          "QtCore4.dll is built in a namespace (it exports %s)", namespaced);
+                          "%s is built in a namespace (it exports %s)", file, namespaced);
         else
             std::snprintf(out.failure, sizeof out.failure,
-                          "QtCore4.dll has neither compiler's names: no %s (MinGW), no %s (MSVC)",
+                          "%s has neither compiler's names: no %s (MinGW), no %s (MSVC)", file,
                           missingItanium, missingMsvc);
         return false;
     }
@@ -120,7 +131,7 @@ bool bindPlatform(void **found, void **hostMalloc, void **hostFree, Binding &out
     *hostFree = crt ? reinterpret_cast<void *>(GetProcAddress(crt, "free")) : 0;
     if (!*hostMalloc || !*hostFree) {
         std::snprintf(out.failure, sizeof out.failure,
-                      "QtCore4.dll imports free from no C runtime this library can find");
+                      "%s imports free from no C runtime this library can find", file);
         return false;
     }
     return true;

@@ -4,6 +4,37 @@
 set(expect ${CMAKE_CURRENT_SOURCE_DIR}/expect_output.cmake)
 set(all_hold -DSTATUS=0 "-DEXPECT=quorvane-check: [0-9]+ of [0-9]+ cases hold" -DREJECT=FAIL)
 
+# Its command line, the same on every platform: --help and --version answer, anything
+# else that starts with a dash, or a second argument, is refused with status 2 (stdout
+# empty: the refusal goes to stderr), and a library that is not there is named with
+# where it was looked for.
+function(check_command_line_cases program)
+    set(cases
+        # name, arguments, exit status, what stdout matches
+        Help "--help" 0 "^Usage: quorvane-check[.a-z]* [[]LIBRARY[]]\n.*Exit status: 0 every case holds"
+        HelpShort "-h" 0 "^Usage: "
+        Version "--version" 0 "^quorvane-check [0-9]+[.][0-9]+[.][0-9]+\n$"
+        UnknownOption "--helpme" 2 "^$"
+        TwoLibraries "a.dll\;b.dll" 2 "^$"
+        GivenLibraryNotThere "no-such-folder/Quorvane.dll" 1
+            "FAIL +load +there is no file no-such-folder/Quorvane.dll: give the path of a Quorvane[.](so|dll)\n$"
+    )
+    list(LENGTH cases n)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE 0 ${last} 4)
+        math(EXPR j "${i} + 1")
+        math(EXPR k "${i} + 2")
+        math(EXPR l "${i} + 3")
+        list(GET cases ${i} name)
+        list(GET cases ${j} arguments)
+        list(GET cases ${k} status)
+        list(GET cases ${l} said)
+        add_test(NAME QuorvaneCheck.CommandLine.${name}
+            COMMAND ${CMAKE_COMMAND} -DSTATUS=${status} "-DEXPECT=${said}" "-DARGUMENTS=${arguments}" -P ${expect}
+                    ${CMAKE_CROSSCOMPILING_EMULATOR} ${program})
+    endforeach()
+endfunction()
+
 if(NOT WIN32)
     add_library(check_unloadable MODULE check_unloadable_library.cpp)
     target_include_directories(check_unloadable PRIVATE ${PROJECT_SOURCE_DIR})
@@ -16,6 +47,12 @@ if(NOT WIN32)
     add_test(NAME QuorvaneCheck.NamesAMissingImport
         COMMAND ${CMAKE_COMMAND} -DSTATUS=1 "-DEXPECT=FAIL +load +[^\n]*undefined symbol: missingImport"
                 -P ${expect} $<TARGET_FILE:quorvane-check> $<TARGET_FILE:check_unloadable>)
+    # With no argument, from the build's host/ folder, the build's own library.
+    add_test(NAME QuorvaneCheck.FindsTheBuildsLibrary
+        COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL
+                "-DEXPECT=\nok +load +[^\n]*/Quorvane[.]so: 13 entry points[^\n]*\n.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
+                -P ${expect} $<TARGET_FILE:quorvane-check>)
+    check_command_line_cases($<TARGET_FILE:quorvane-check>)
     return()
 endif()
 
@@ -94,6 +131,51 @@ add_test(NAME QuorvaneCheck.AllCasesHold
     COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL
             "-DEXPECT=^ok +qt +[^\n]*QtCore4.dll 4[.]8[.]7: ${qt_kind}\n.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
             -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_library/quorvane-check.exe)
+
+check_command_line_cases(${CMAKE_CURRENT_BINARY_DIR}/check_library/quorvane-check.exe)
+
+# A host built in debug mode: QtCored4.dll in the folder, no QtCore4.dll. The check binds
+# it, names it, and every case holds through the library, which binds the same one; an
+# MSVC host's debug Qt brings its debug C runtime, which is named too.
+set(debug_qt_runtime ${QUORVANE_WIN32_QT_RUNTIME})
+list(FILTER debug_qt_runtime EXCLUDE REGEX "/QtCore4[.]dll$")
+if(NOT QUORVANE_WIN32_DEBUG_QTCORE)
+    set(QUORVANE_WIN32_DEBUG_QTCORE ${QUORVANE_QTCORE4_DLL})
+endif()
+check_folder(check_debug_host ${library_under_test} ${debug_qt_runtime})
+add_custom_command(TARGET check_debug_host POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVANE_WIN32_DEBUG_QTCORE}
+            ${CMAKE_CURRENT_BINARY_DIR}/check_debug_host/QtCored4.dll)
+if(NOT QUORVANE_TEST_LIBRARY)
+    add_dependencies(check_debug_host Quorvane)
+endif()
+if(TARGET quorvane_win32_flavour)
+    add_dependencies(check_debug_host quorvane_win32_flavour)
+endif()
+if(QUORVANE_WIN32_FLAVOUR STREQUAL "msvc")
+    set(debug_kind "MSVC names, C runtime msvcrtd.dll")
+else()
+    set(debug_kind "${qt_kind}")
+endif()
+add_test(NAME QuorvaneCheck.BindsADebugHostsQt
+    COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL
+            "-DEXPECT=^ok +qt +[^\n]*QtCored4.dll 4[.]8[.]7: ${debug_kind}; a debug Qt, as a host built in debug mode has\n.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
+            -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_debug_host/quorvane-check.exe)
+
+# No Quorvane.dll beside it: where it looked, and what to do.
+add_custom_target(check_no_library ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/check_no_library
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${check_program} ${QUORVANE_WIN32_QT_RUNTIME}
+            ${CMAKE_CURRENT_BINARY_DIR}/check_no_library
+    COMMENT "quorvane-check folder check_no_library")
+add_dependencies(check_no_library quorvane_wine_prefix)
+if(NOT QUORVANE_TEST_CHECK_PROGRAM)
+    add_dependencies(check_no_library quorvane-check)
+endif()
+add_test(NAME QuorvaneCheck.SaysTheLibraryIsNotThere
+    COMMAND ${CMAKE_COMMAND} -DSTATUS=1
+            "-DEXPECT=^ok +qt [^\n]*\nFAIL +load +there is no Quorvane.dll in [^\n]*[\\]check_no_library[\\], beside quorvane-check.exe: put it there, or give its path [(]quorvane-check.exe PATH[)]\n$"
+            -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_no_library/quorvane-check.exe)
 
 # A build of the library by another compiler against its own Qt: its Qt imports are
 # not in this QtCore4.dll.

@@ -4,7 +4,8 @@
 # first line; the masters' lines then run against it, the port (that host's own
 # pseudo-terminal) the one word changed. A master's line may end without a reply (exit
 # status 1: this host's gate stays open where the demo closed it, and an unknown keyword
-# gets none), never with a command not found (127) or a refused command line (2).
+# gets none), never with a command not found (127) or a refused command line (2). The
+# library the host names is given as the reader has it, relative to that folder.
 #   demo_test.sh BUILD_DIR      (from the source folder)
 set -uo pipefail
 build=$1
@@ -18,6 +19,10 @@ mapfile -t commands < <(sed -n 's/^\$ //p' <<<"$transcript")
 demo_port=$(sed -n 's/^host: listening on //p' <<<"$transcript")
 [ ${#commands[@]} -ge 10 ] && [ -n "$demo_port" ] || { echo "$transcript"; fail "no command lines in the transcript"; }
 [[ ${commands[0]} == *quorvane-host* ]] || fail "the first line is not the host's: ${commands[0]}"
+# The library it names is the reader's, relative to the folder the demo ran in.
+library=$(sed -n 's/^host: library //p' <<<"$transcript")
+[[ -n $library && $library != /* && -f $library ]] ||
+    fail "the host's library line names no file relative to $PWD: '$library'"
 
 coproc HOST { eval "exec ${commands[0]}" 2>&1; }
 host_pid=$HOST_PID

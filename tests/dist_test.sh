@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The integrators' package (make dist) unpacked as a user would: every file README.txt
 # counts on is there and listed, SHA256SUMS covers each, bench/ holds QtCore4.dll with
-# every runtime DLL it imports, Qt's licence and unit.ini; then, under Wine in a prefix
-# of its own made as README.txt says, the tools run from bench/ as README.txt says:
+# every runtime DLL it imports, Qt's licence and unit.ini, and README.txt lists the DLL's
+# export table; then, under Wine in a prefix of its own made as README.txt says, the
+# tools run from bench/ as README.txt says:
 # quorvane-check.exe passes, the tools' --help answers, and quorvane-host.exe serves
 # unit.ini on COM3 to quorvane-master.exe on COM4 (joined by a socat cable).
 #   dist_test.sh ZIP [--no-wine]
@@ -66,14 +67,57 @@ if [ -f bench/QtCore4.dll ]; then
     grep -qa '4\.8\.7' bench/QtCore4.dll || fail "bench/QtCore4.dll is not Qt 4.8.7"
 fi
 
+# The commit it was built from, to rebuild it from.
+grep -qE "^Built from the project's commit [0-9a-f]{40}" "$readme" ||
+    fail "README.txt names no commit it was built from: $(grep -m1 '^Built from' "$readme")"
+
+# The texts a Windows user opens end every line in CR LF.
+for f in README.txt bench/unit.ini; do
+    if [ -f "$f" ] && grep -qv $'\r$' "$f"; then
+        fail "$f has $(grep -cv $'\r$' "$f") lines without CR LF, the first: $(grep -nv $'\r$' "$f" | head -n1)"
+    fi
+done
+
+# The export names README.txt lists are Quorvane.dll's export table, both ways, and
+# README.txt counts them right: an integrator compares the two with dumpbin or objdump.
+if [ -f Quorvane.dll ]; then
+    listed=$(sed -n '/^Entry points$/,/^To see the export table/p' "$readme" | grep '^  [^ ]' | tr -s ' ' '\n' |
+             grep . | LC_ALL=C sort)
+    exported=$("$objdump" -p Quorvane.dll | sed -n '/Ordinal\/Name Pointer/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' |
+               LC_ALL=C sort)
+    diff -u <(echo "$exported") <(echo "$listed") ||
+        fail "README.txt's entry points are not Quorvane.dll's export table (above: - exported but not listed, + listed but not exported)"
+    numbers=(zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen
+             sixteen seventeen eighteen nineteen twenty)
+    count=$(echo "$listed" | grep -c .)
+    grep -q "^Exactly these ${numbers[$count]:-$count} names appear" "$readme" ||
+        fail "README.txt does not say \"Exactly these ${numbers[$count]:-$count} names appear\" of its $count names"
+fi
+
+# No build path in any file, in 8-bit or in UTF-16 text: neither this tree's nor a Qt
+# cache's folder (qt4-KEY).
+while read -r f; do
+    texts=$( { strings -a "$f"; strings -a -e l "$f"; } )
+    if grep -qF -e "$root" <<<"$texts"; then fail "$f names the build's folder $root"; fi
+    if grep -qE 'quorvane/qt4-[0-9a-f]{16}' <<<"$texts"; then
+        fail "$f names a Qt cache's folder: $(grep -m1 -E 'quorvane/qt4-[0-9a-f]{16}' <<<"$texts")"
+    fi
+done < <(find . -type f)
+
 # SHA256SUMS: right, and of every file.
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not match the files (above)"
 diff -u <(find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort) \
         <(sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort) ||
     fail "SHA256SUMS does not list exactly the zip's files (above: - unlisted, + not in the zip)"
 
+# unit.ini: the demo's registers, under a comment for a bench user (none of make), and
+# README.txt shows it whole.
 if [ -f bench/unit.ini ]; then
-    cmp -s <(tr -d '\r' < bench/unit.ini) "$root/tools/demo/demo.ini" || fail "bench/unit.ini is not tools/demo/demo.ini"
+    cmp -s <(tr -d '\r' < bench/unit.ini | grep -v '^;') <(grep -v '^;' "$root/tools/demo/demo.ini") ||
+        fail "bench/unit.ini's registers are not tools/demo/demo.ini's"
+    if grep -q 'make' bench/unit.ini; then fail "bench/unit.ini speaks of make: $(grep 'make' bench/unit.ini)"; fi
+    shown=$(tr -d '\r' < bench/unit.ini | sed 's/^./  &/')
+    [[ $(cat "$readme") == *"$shown"* ]] || fail "README.txt does not show bench/unit.ini whole, as it is"
 fi
 grep -qs 'GNU LESSER GENERAL PUBLIC LICENSE' bench/LICENSE.LGPL && grep -qs 'Version 2.1' bench/LICENSE.LGPL ||
     fail "bench/LICENSE.LGPL is not the LGPL 2.1"

@@ -1,10 +1,11 @@
 // The library built against Qt 4 in a process that holds no Qt 4 Core it can bind: none
 // at all, or (on Windows, from the program's folder) a QtCore4.dll lacking a name, one
-// built in a namespace, or only a debug QtCored4.dll. It answers as a driver that
-// cannot reply: nothing is queued, nothing is written to the registers or to the
-// host's values, the plain results stand, and no entry point crashes. The host's
-// values are raw handles here: there is no Qt to build them with, so they are blocks
-// of bytes the test owns and compares afterwards.
+// built in a namespace, or a debug build's QtCored4.dll lacking a name (one that has
+// them all is bound as a release Qt is: QuorvaneCheck.BindsADebugHostsQt). It answers
+// as a driver that cannot reply: nothing is queued, nothing is written to the registers
+// or to the host's values, the plain results stand, and no entry point crashes. The
+// host's values are raw handles here: there is no Qt to build them with, so they are
+// blocks of bytes the test owns and compares afterwards.
 
 #include "interface/register_map.h"
 #include "tools/loader/loader.h"

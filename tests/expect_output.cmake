@@ -1,5 +1,6 @@
 # Runs a command and checks its exit status and its output.
-#   cmake -DSTATUS=N -DEXPECT=REGEX [-DREJECT=REGEX] -P expect_output.cmake COMMAND [ARGS...]
+#   cmake -DSTATUS=N -DEXPECT=REGEX [-DREJECT=REGEX] [-DARGUMENTS=LIST] -P expect_output.cmake COMMAND [ARGS...]
+# ARGUMENTS go after ARGS: cmake itself would take a --help or --version among ARGS.
 math(EXPR last "${CMAKE_ARGC} - 1")
 set(command)
 set(after_script -1)
@@ -11,6 +12,7 @@ foreach(i RANGE 1 ${last})
         math(EXPR after_script "${i} + 1")
     endif()
 endforeach()
+list(APPEND command ${ARGUMENTS})
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(NOT status STREQUAL STATUS)

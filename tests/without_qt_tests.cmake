@@ -58,10 +58,11 @@ function(without_qt_case name qt qt_name reason)
                 ${wine} ${folder}/quorvane-check.exe)
 endfunction()
 
-without_qt_case(none "" "" "QtCore4.dll cannot be loaded from here [(]error 126[)]")
+without_qt_case(none "" ""
+    "there is no QtCore4.dll in [^\n]*[\\]without_qt_none[\\]: run quorvane-check.exe in the host's folder, beside its QtCore4.dll [(]on a bench without the host, in the package's bench[\\] folder, as README.txt says[)]")
 without_qt_case(lacking fake_qtcore_lacking QtCore4.dll
     "QtCore4.dll has neither compiler's names: no _ZN9QListData11shared_nullE [(]MinGW[)], no [?]qMalloc@@YAPAXI@Z [(]MSVC[)]")
 without_qt_case(namespaced fake_qtcore_namespaced QtCore4.dll
     "QtCore4.dll is built in a namespace [(]it exports _ZN2ns10QByteArray1[12]shared_[a-z]+E[)]")
 without_qt_case(debug fake_qtcore_lacking QtCored4.dll
-    "only QtCored4.dll, a debug Qt, is here; the host needs a release QtCore4.dll")
+    "QtCored4.dll has neither compiler's names: no _ZN9QListData11shared_nullE [(]MinGW[)], no [?]qMalloc@@YAPAXI@Z [(]MSVC[)]")

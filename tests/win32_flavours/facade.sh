@@ -11,7 +11,8 @@
 #   facade.sh msvc OUT NAMES_HEADER
 #       OUT/msvc/QtCore4.dll: Qt as MSVC builds it, under MSVC's names only, with
 #       msvcr90.dll as its C runtime. The names are those of NAMES_HEADER
-#       (qt4/qt4_names.h). Needs OUT/QtCore4g.dll.
+#       (qt4/qt4_names.h). Needs OUT/QtCore4g.dll. Also OUT/msvc/debug/QtCored4.dll,
+#       the same as a debug build: on msvcrtd.dll.
 #
 # Tools from the environment: OBJDUMP, DLLTOOL, CXXFILT, AS (MinGW-w64 binutils), CXX
 # (the MinGW-w64 g++ whose C++ headers clang reads), CLANGXX, LLD_LINK, and MINGW_LIB,
@@ -33,11 +34,13 @@ mkdir -p "$out"
 window=32
 
 # No entry point, no C runtime start-up: the facades only pass calls on.
+# DLL (default QtCore4.dll) in DIR.
 link_facade() {
-    local dir=$1
+    local dir=$1 dll=QtCore4.dll
     shift
+    case "${1:-}" in *.dll) dll=$1; shift ;; esac
     "$LLD_LINK" /NOLOGO /DLL /NOENTRY /MACHINE:X86 /SAFESEH:NO /NODEFAULTLIB \
-        /OUT:"$dir/QtCore4.dll" /IMPLIB:"$dir/QtCore4-facade.lib" "$@"
+        /OUT:"$dir/$dll" /IMPLIB:"$dir/${dll%.dll}-facade.lib" "$@"
 }
 
 case "$what" in
@@ -112,6 +115,14 @@ msvc)
         '    .long __imp__free, __imp__malloc' > "$dir/runtime.s"
     "$AS" --32 "$dir/runtime.s" -o "$dir/runtime.o"
     link_facade "$dir" "${exports_args[@]}" "$dir/runtime.o" /INCLUDE:_qv_runtime_imports "$MINGW_LIB/libmsvcr90.a"
+    # And as a host built in debug mode has it: QtCored4.dll on a debug C runtime. Wine
+    # has msvcrtd.dll (MinGW-w64's libmsvcrtd.a lacks malloc and free, so dlltool makes
+    # the import library).
+    mkdir -p "$dir/debug"
+    printf '%s\n' 'LIBRARY msvcrtd.dll' EXPORTS '    free' '    malloc' > "$dir/debug/msvcrtd.def"
+    "$DLLTOOL" --input-def "$dir/debug/msvcrtd.def" --dllname msvcrtd.dll --output-lib "$dir/debug/libmsvcrtd.a"
+    link_facade "$dir/debug" QtCored4.dll "${exports_args[@]}" "$dir/runtime.o" /INCLUDE:_qv_runtime_imports \
+        "$dir/debug/libmsvcrtd.a"
     ;;
 
 *) die "unknown facade '$what'" ;;

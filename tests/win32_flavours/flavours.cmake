@@ -6,6 +6,8 @@
 #   QUORVANE_WIN32_QT_RUNTIME         what goes beside them: the stand-in, QtCore4g.dll
 #                                     and the runtime it needs
 #   QUORVANE_WIN32_HOST_LINK_OPTIONS  the host's C runtime for a test program
+#   QUORVANE_WIN32_DEBUG_QTCORE       what stands for that host's Qt built in debug mode
+#                                     (copied as QtCored4.dll)
 # and adds the checks of import and export tables that Wine does not make.
 
 set(flavour_dir ${CMAKE_CURRENT_BINARY_DIR}/win32_flavours)
@@ -49,6 +51,14 @@ add_custom_command(OUTPUT ${qtcore4g}
     DEPENDS ${QUORVANE_QTCORE4_DLL} ${flavour_scripts}/facade.sh ${flavour_scripts}/dll_exports.awk
     COMMENT "QtCore4g.dll: the real Qt under another name, and its import library")
 set(facade ${flavour_dir}/${QUORVANE_WIN32_FLAVOUR}/QtCore4.dll)
+# A debug host's QtCored4.dll: the stand-in under that name; for MSVC one of its own, on
+# a debug C runtime.
+set(QUORVANE_WIN32_DEBUG_QTCORE ${facade})
+set(facade_outputs ${facade})
+if(QUORVANE_WIN32_FLAVOUR STREQUAL "msvc")
+    set(QUORVANE_WIN32_DEBUG_QTCORE ${flavour_dir}/msvc/debug/QtCored4.dll)
+    list(APPEND facade_outputs ${QUORVANE_WIN32_DEBUG_QTCORE})
+endif()
 if(QUORVANE_WIN32_FLAVOUR STREQUAL "mingw44")
     set(facade_input ${QT_HEADERS_DIR})
     set(facade_depends ${flavour_scripts}/clang_decls.awk ${flavour_scripts}/mingw44_facade.awk
@@ -59,12 +69,12 @@ else()
     set(facade_depends ${facade_input})
     set(facade_comment "QtCore4.dll as MSVC builds it: MSVC's names, msvcr90.dll")
 endif()
-add_custom_command(OUTPUT ${facade}
+add_custom_command(OUTPUT ${facade_outputs}
     COMMAND ${CMAKE_COMMAND} -E env ${flavour_env}
             ${flavour_scripts}/facade.sh ${QUORVANE_WIN32_FLAVOUR} ${flavour_dir} ${facade_input}
     DEPENDS ${qtcore4g} ${flavour_scripts}/facade.sh ${facade_depends}
     COMMENT "${facade_comment}")
-add_custom_target(quorvane_win32_flavour DEPENDS ${qtcore4g} ${facade})
+add_custom_target(quorvane_win32_flavour DEPENDS ${qtcore4g} ${facade_outputs})
 
 # The test programs link QtCore4g.dll with the real Qt's headers and definitions. Every
 # test program waits for quorvane_win32_runtime (win32_tests.cmake), which waits for this.

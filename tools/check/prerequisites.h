@@ -15,6 +15,14 @@ std::string qtCoreNotLoadable();
 // is not there), or empty.
 std::string libraryNotLoadable(const std::string &path);
 
+// The library checked when none is given: the one beside the program, else (on Linux,
+// as the other tools) the one built with it; and those last words for --help, or "".
+std::string defaultLibrary();
+const char *defaultLibraryFallback();
+
+// Whether a file is at `path` (UTF-8).
+bool fileExists(const std::string &path);
+
 // "Quorvane.dll" of ".../Quorvane.dll", and the folder with its final separator.
 std::string fileNameOf(const std::string &path);
 std::string directoryOf(const std::string &path);

@@ -87,25 +87,57 @@ std::string firstMissing(const std::string &who, const std::vector<Import> &impo
     return first;
 }
 
-} // namespace
-
-std::string qtCoreNotLoadable()
+// Why the Qt Core file in `folder` does not load: what it needs itself (the compiler's
+// runtime beside it), else the loader's error; the folder named either way.
+std::string qtCoreRefused(const std::string &folder, const std::string &file, unsigned long error)
 {
-    const std::string folder = directoryOf(loader::programPath());
-    loader::Failure failure;
-    if (loader::open(folder + "QtCore4.dll", loader::BesideLibraryLoad, &failure))
-        return std::string();
-    if (GetFileAttributesA((folder + "QtCored4.dll").c_str()) != INVALID_FILE_ATTRIBUTES)
-        return "only QtCored4.dll, a debug Qt, is here; the host needs a release QtCore4.dll";
-    // Here but refused: what it needs itself (the compiler's runtime beside it).
-    const PeFile qtCore(folder + "QtCore4.dll");
+    const PeFile qtCore(folder + file);
     if (qtCore.valid()) {
-        std::set<std::string> walked = {"qtcore4.dll"};
-        const std::string missing = firstMissing("QtCore4.dll", qtCore.imports(), walked);
+        std::set<std::string> walked = {lowered(file)};
+        const std::string missing = firstMissing(file, qtCore.imports(), walked);
         if (!missing.empty())
             return missing;
     }
-    return "QtCore4.dll cannot be loaded from here (error " + std::to_string(failure.code) + ")";
+    return file + " in " + folder + " cannot be loaded (error " + std::to_string(error) + ")";
+}
+
+} // namespace
+
+// The release build's QtCore4.dll, else a debug build's QtCored4.dll, as a host built
+// in debug mode has it.
+std::string qtCoreNotLoadable()
+{
+    const std::string folder = directoryOf(loader::programPath());
+    for (const char *file : {"QtCore4.dll", "QtCored4.dll"}) {
+        if (!fileExists(folder + file))
+            continue;
+        loader::Failure failure;
+        if (loader::open(folder + file, loader::BesideLibraryLoad, &failure))
+            return std::string();
+        return qtCoreRefused(folder, file, failure.code);
+    }
+    return "there is no QtCore4.dll in " + folder + ": run " + fileNameOf(loader::programPath())
+         + " in the host's folder, beside its QtCore4.dll (on a bench without the host, in the package's bench\\"
+           " folder, as README.txt says)";
+}
+
+std::string defaultLibrary()
+{
+    return loader::besideProgram(loader::kLibraryFile);
+}
+
+const char *defaultLibraryFallback()
+{
+    return "";
+}
+
+bool fileExists(const std::string &path)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? n : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], n);
+    return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string libraryNotLoadable(const std::string &path)

@@ -4,6 +4,8 @@
 #include "prerequisites.h"
 #include "qt4/qt4_runtime.h"
 
+#include <cctype>
+
 namespace check {
 
 std::string bindHostQt()
@@ -15,8 +17,15 @@ std::string bindHostQt()
     const Binding &b = binding();
     if (!b.bound)
         return kFail + b.failure;
+    // A debug build's Qt Core is named so: an integrator who expected the release one
+    // learns which the host has.
+    std::string file = fileNameOf(b.qtCore);
+    for (char &c : file)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool debug = file == "qtcored4.dll";
     return std::string(b.qtCore) + " " + runtime.qVersion() + ": "
-         + (b.names == MsvcNames ? "MSVC names" : "Itanium names (GCC, MinGW)") + ", C runtime " + b.cRuntime;
+         + (b.names == MsvcNames ? "MSVC names" : "Itanium names (GCC, MinGW)") + ", C runtime " + b.cRuntime
+         + (debug ? "; a debug Qt, as a host built in debug mode has" : "");
 }
 
 } // namespace check

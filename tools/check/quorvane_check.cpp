@@ -1,15 +1,18 @@
 // quorvane-check: for the integrator's machine. Put beside the host's QtCore4.dll, it
 // loads the Quorvane.dll next to it the way the host does and runs a short table of
 // cases through the entry points, one line per case.
-//   quorvane-check [LIBRARY]     (default: Quorvane.dll / Quorvane.so beside the program)
-// Exit status 0 when every case holds, 1 otherwise.
+//   quorvane-check [LIBRARY]     (default: Quorvane.dll / Quorvane.so beside the program;
+//                                 on Linux, else the one built with it)
+//   quorvane-check --help | --version
+// Exit status 0 when every case holds, 1 otherwise, 2 for a bad command line.
 //
 // Against Qt 4 it links no Qt, as the library does not: it loads the QtCore4.dll beside
-// it as the host's process holds it, binds it at run time by either compiler's names
-// (qt_binding_qt4.cpp over qt4/), says which kind of Qt it found, and builds the host's
-// values at the level of Qt 4's layout. So it starts beside a MinGW or an MSVC build of
-// Qt 4.8, and wherever the library can work. Before loading the library it names what
-// the library needs and cannot find (prerequisites_win32.cpp).
+// it (a debug build's QtCored4.dll where that is all there is) as the host's process
+// holds it, binds it at run time by either compiler's names (qt_binding_qt4.cpp over
+// qt4/), says which Qt it found, and builds the host's values at the level of Qt 4's
+// layout. So it starts beside a MinGW or an MSVC build of Qt 4.8, and wherever the
+// library can work. Before loading the library it names what the library needs and
+// cannot find (prerequisites_win32.cpp).
 
 #include "cases.h"
 #include "prerequisites.h"
@@ -46,6 +49,59 @@ Loaded load(const std::string &path)
     return l;
 }
 
+// What --help prints: the usage, what it does, where it looks, the exit statuses.
+void printHelp(const std::string &program)
+{
+    std::printf("Usage: %s [LIBRARY]\n"
+                "       %s --help | --version\n"
+                "\n"
+                "Loads the Quorvane library as the host does and runs a short table of cases\n"
+                "through its entry points, one line per case. Its first line names the host's\n"
+                "Qt it found. On Windows, run it in the host's folder, beside the host's\n"
+                "QtCore4.dll (a host built in debug mode has QtCored4.dll); on a bench without\n"
+                "the host, in the package's bench folder, as README.txt says.\n"
+                "\n"
+                "LIBRARY  the library to check (default: the %s beside this\n"
+                "         program%s)\n"
+                "\n"
+                "Exit status: 0 every case holds; 1 a case fails, or the Qt or the library\n"
+                "cannot be loaded (the line says why); 2 bad command line.\n",
+                program.c_str(), program.c_str(), loader::kLibraryFile, defaultLibraryFallback());
+}
+
+// The library is not at `path`: where it was looked for and what to do.
+std::string notThere(const std::string &path, bool given)
+{
+    if (given)
+        return "there is no file " + path + ": give the path of a " + loader::kLibraryFile;
+    const std::string program = fileNameOf(loader::programPath());
+    return std::string("there is no ") + loader::kLibraryFile + " in " + directoryOf(path) + ", beside " + program
+         + ": put it there, or give its path (" + program + " PATH)";
+}
+
+// One argument at most: an option, or the library's path. Returns the exit status when
+// the program ends here (-1 to go on), with the library's path in `path`.
+int readCommandLine(int argc, char **argv, std::string &path)
+{
+    const std::string program = fileNameOf(argc > 0 ? argv[0] : "quorvane-check");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        printHelp(program);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("quorvane-check %s\n", QUORVANE_VERSION);
+        return 0;
+    }
+    if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
+        std::fprintf(stderr, "%s: %s; usage: %s [LIBRARY], or --help\n", program.c_str(),
+                     argc > 2 ? "one library at most" : ("unknown option " + first).c_str(), program.c_str());
+        return 2;
+    }
+    path = argc > 1 ? loader::pathArgument(argv[1]) : defaultLibrary();
+    return -1;
+}
+
 const quorvane::FrameRecord *queued(const Api &api)
 {
     return static_cast<const quorvane::FrameRecord *>(api.ComCommunication());
@@ -69,7 +125,10 @@ std::string directoryOf(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    const std::string path = argc > 1 ? loader::pathArgument(argv[1]) : loader::besideProgram(loader::kLibraryFile);
+    std::string path;
+    const int status = readCommandLine(argc, argv, path);
+    if (status >= 0)
+        return status;
     const std::string name = fileNameOf(path);
     int failed = 0, cases = 0;
     auto line = [&](const std::string &caseName, const std::string &outcome) {
@@ -86,6 +145,10 @@ int main(int argc, char **argv)
     line("qt", qt);
     if (qt.compare(0, kFail.size(), kFail) == 0)
         return 1;
+    if (!fileExists(path)) {
+        line("load", kFail + notThere(path, argc > 1));
+        return 1;
+    }
     const std::string missing = libraryNotLoadable(path);
     if (!missing.empty()) {
         line("load", kFail + missing);

@@ -52,6 +52,8 @@ next_host_line() {
 
 # The start lines up to the path; a note (a closed gate) among them is shown too.
 while next_host_line; do
+    # The library as the reader's tree has it, like the command lines (build/Quorvane.so).
+    [[ $line == "library $PWD/"* ]] && line="library ${line#library $PWD/}"
     echo "host: $line"
     [[ $line == "listening on "* ]] && break
     [[ $line == "library "* || $line == "note: "* ]] || fail "the host did not start: $line"
