@@ -133,22 +133,11 @@ struct Lists {
 
     Lists() { record = next(); }
 
-    // A record with its own first text (freed with the record's last copy), the common
-    // second text and a null third.
     VarRecord next()
     {
         if (common.isNull())
             common = QString::fromLatin1("common text");
-        VarRecord r;
-        ++numbered;
-        for (int i = 0; i < 4; ++i)
-            r.hostFlags[i] = quint8(numbered * 4 + i);
-        char text[24];
-        std::snprintf(text, sizeof text, "record %d", numbered);
-        r.hostText1 = QString::fromLatin1(text);
-        r.hostText2 = common;
-        r.hostField16 = 1000 + numbered;
-        return r;
+        return numberedRecord(++numbered, common);
     }
     void fill(QList<VarRecord> &l, int n)
     {

@@ -13,6 +13,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -203,6 +204,21 @@ struct Refs {
 inline std::ostream &operator<<(std::ostream &out, const Refs &r)
 {
     return out << "{shared null " << r.null << ", shared empty " << r.empty << "}";
+}
+
+// A record numbered n: flags from n, a first text of its own ("record n", freed with
+// the record's last copy), the common second text and a null third.
+inline VarRecord numberedRecord(int n, const QString &common)
+{
+    VarRecord r;
+    for (int i = 0; i < 4; ++i)
+        r.hostFlags[i] = quint8(n * 4 + i);
+    char text[24];
+    std::snprintf(text, sizeof text, "record %d", n);
+    r.hostText1 = QString::fromLatin1(text);
+    r.hostText2 = common;
+    r.hostField16 = 1000 + n;
+    return r;
 }
 
 } // namespace qt4view
