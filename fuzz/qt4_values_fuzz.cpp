@@ -98,9 +98,11 @@ std::ostream &operator<<(std::ostream &out, const WorldView &v)
         out << "  lists[" << i << "] " << v.lists[i] << "\n";
     out << "  shared:";
     for (int i = 0; i < kHandles; ++i) {
-        for (int j = i + 1; j < kHandles; ++j)
-            out << (v.bytesShared[i][j] ? " bytes " : "") << (v.textsShared[i][j] ? " texts " : "")
-                << (v.listsShared[i][j] ? " lists " : "") << (v.bytesShared[i][j] || v.textsShared[i][j] || v.listsShared[i][j] ? std::to_string(i) + "-" + std::to_string(j) : "");
+        for (int j = i + 1; j < kHandles; ++j) {
+            const std::string pair = " " + std::to_string(i) + "-" + std::to_string(j);
+            out << (v.bytesShared[i][j] ? " bytes" + pair : "") << (v.textsShared[i][j] ? " texts" + pair : "")
+                << (v.listsShared[i][j] ? " lists" + pair : "");
+        }
     }
     return out << "\n  common " << v.common << ", record " << v.record << "\n  live blocks " << v.liveBlocks << ", "
                << v.liveBytes << " bytes\n";
@@ -191,7 +193,8 @@ Half runQt(const Operation &op, World &w, const Args &args)
     h.events = heap::stop();
     // Qt throws at the allocation refused: what follows is the exception's own block.
     if (!h.ok) {
-        auto refused = std::find_if(h.events.begin(), h.events.end(), [](const heap::Event &e) { return e.kind == heap::Refused; });
+        auto refused = std::find_if(h.events.begin(), h.events.end(),
+                                    [](const heap::Event &e) { return e.kind == heap::Refused; });
         if (refused != h.events.end())
             h.events.erase(refused + 1, h.events.end());
     }
@@ -285,7 +288,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         std::ostringstream what;
         if (qtHalf.ok != layout.ok)
-            what << (qtHalf.ok ? "the layout ran out of memory where Qt did not" : "Qt ran out of memory where the layout did not");
+            what << (qtHalf.ok ? "the layout ran out of memory where Qt did not"
+                               : "Qt ran out of memory where the layout did not");
         else if (!(viewOf(qt, QtWorld) == viewOf(mine, LayoutWorld)))
             what << "the worlds differ";
         else if (!(qtHalf.counts == layout.counts))

@@ -95,12 +95,28 @@ inline int indexFrom(const Args &a)
     return n == INT_MAX ? INT_MAX - 1 : n;
 }
 
+// Destroyed and built again in place: a release, or a copy of another handle over it.
+template <class T> void rebuild(T &handle)
+{
+    handle.~T();
+    new (&handle) T();
+}
+
+template <class T> void rebuildAsCopy(T &handle, const T &source)
+{
+    T copy(source);
+    handle.~T();
+    new (&handle) T(copy);
+}
+
+inline int assignedSize(const Args &a) { return a.size > 120 ? 120 : a.size; }
+
 const Operation kOperations[] = {
     // Byte arrays.
-    {"bytes: release", [](World &w, const Args &a) { w.bytes[a.i].~QByteArray(); new (&w.bytes[a.i]) QByteArray(); },
-     [](World &w, const Args &a) { lb(w, a.i).~ByteArray(); new (&w.bytes[a.i]) qt4::ByteArray(); return true; }},
-    {"bytes: copy over", [](World &w, const Args &a) { QByteArray c(w.bytes[a.j]); w.bytes[a.i].~QByteArray(); new (&w.bytes[a.i]) QByteArray(c); },
-     [](World &w, const Args &a) { qt4::ByteArray c(lb(w, a.j)); lb(w, a.i).~ByteArray(); new (&w.bytes[a.i]) qt4::ByteArray(c); return true; }},
+    {"bytes: release", [](World &w, const Args &a) { rebuild(w.bytes[a.i]); },
+     [](World &w, const Args &a) { rebuild(lb(w, a.i)); return true; }},
+    {"bytes: copy over", [](World &w, const Args &a) { rebuildAsCopy(w.bytes[a.i], w.bytes[a.j]); },
+     [](World &w, const Args &a) { rebuildAsCopy(lb(w, a.i), lb(w, a.j)); return true; }},
     {"bytes: assign", [](World &w, const Args &a) { w.bytes[a.i] = w.bytes[a.j]; },
      [](World &w, const Args &a) { lb(w, a.i) = lb(w, a.j); return true; }},
     {"bytes: swap", [](World &w, const Args &a) { w.bytes[a.i].swap(w.bytes[a.j]); },
@@ -109,18 +125,33 @@ const Operation kOperations[] = {
      [](World &w, const Args &a) { lb(w, a.i).clear(); return true; }},
     {"bytes: shared empty", [](World &w, const Args &a) { w.bytes[a.i] = QByteArray("", 0); },
      [](World &w, const Args &a) { lb(w, a.i) = qt4::ByteArray::empty(); return true; }},
-    {"bytes: assign null bytes", [](World &w, const Args &a) { w.bytes[a.i] = QByteArray(static_cast<const char *>(0), a.size); },
+    {"bytes: assign null bytes",
+     [](World &w, const Args &a) { w.bytes[a.i] = QByteArray(static_cast<const char *>(0), a.size); },
      [](World &w, const Args &a) { return lb(w, a.i).assign(0, a.size); }},
-    {"bytes: assign bytes", [](World &w, const Args &a) { w.bytes[a.i] = QByteArray(kPattern + (a.c & 7), a.size > 120 ? 120 : a.size); },
-     [](World &w, const Args &a) { return lb(w, a.i).assign(kPattern + (a.c & 7), a.size > 120 ? 120 : a.size); }},
+    {"bytes: assign bytes",
+     [](World &w, const Args &a) { w.bytes[a.i] = QByteArray(kPattern + (a.c & 7), assignedSize(a)); },
+     [](World &w, const Args &a) { return lb(w, a.i).assign(kPattern + (a.c & 7), assignedSize(a)); }},
     {"bytes: reserve", [](World &w, const Args &a) { w.bytes[a.i].reserve(reserveSize(a)); },
      [](World &w, const Args &a) { return lb(w, a.i).reserve(reserveSize(a)); }},
     // data() unshares; the byte written through it shows whether it did.
     {"bytes: detach",
-     [](World &w, const Args &a) { char *p = w.bytes[a.i].data(); if (w.bytes[a.i].size()) p[0] = a.c; },
-     [](World &w, const Args &a) { char *p = lb(w, a.i).data(); if (p && lb(w, a.i).size()) p[0] = a.c; return p != 0; }},
+     [](World &w, const Args &a) {
+         char *p = w.bytes[a.i].data();
+         if (w.bytes[a.i].size())
+             p[0] = a.c;
+     },
+     [](World &w, const Args &a) {
+         char *p = lb(w, a.i).data();
+         if (p && lb(w, a.i).size())
+             p[0] = a.c;
+         return p != 0;
+     }},
     {"bytes: resize",
-     [](World &w, const Args &a) { const int old = w.bytes[a.i].size(); w.bytes[a.i].resize(a.size); setNewBytes(w.bytes[a.i], old, w.bytes[a.i].size()); },
+     [](World &w, const Args &a) {
+         const int old = w.bytes[a.i].size();
+         w.bytes[a.i].resize(a.size);
+         setNewBytes(w.bytes[a.i], old, w.bytes[a.i].size());
+     },
      [](World &w, const Args &a) {
          const int old = lb(w, a.i).size();
          if (!lb(w, a.i).resize(a.size))
@@ -151,32 +182,40 @@ const Operation kOperations[] = {
      }},
 
     // Strings: held, copied and released.
-    {"text: release", [](World &w, const Args &a) { w.texts[a.i].~QString(); new (&w.texts[a.i]) QString(); },
-     [](World &w, const Args &a) { ls(w, a.i).~String(); new (&w.texts[a.i]) qt4::String(); return true; }},
-    {"text: copy over", [](World &w, const Args &a) { QString c(w.texts[a.j]); w.texts[a.i].~QString(); new (&w.texts[a.i]) QString(c); },
-     [](World &w, const Args &a) { qt4::String c(ls(w, a.j)); ls(w, a.i).~String(); new (&w.texts[a.i]) qt4::String(c); return true; }},
+    {"text: release", [](World &w, const Args &a) { rebuild(w.texts[a.i]); },
+     [](World &w, const Args &a) { rebuild(ls(w, a.i)); return true; }},
+    {"text: copy over", [](World &w, const Args &a) { rebuildAsCopy(w.texts[a.i], w.texts[a.j]); },
+     [](World &w, const Args &a) { rebuildAsCopy(ls(w, a.i), ls(w, a.j)); return true; }},
     {"text: assign", [](World &w, const Args &a) { w.texts[a.i] = w.texts[a.j]; },
      [](World &w, const Args &a) { ls(w, a.i) = ls(w, a.j); return true; }},
 
     // Lists of records, each record a block of its own.
-    {"list: release", [](World &w, const Args &a) { w.lists[a.i].~QList<VarRecord>(); new (&w.lists[a.i]) QList<VarRecord>(); },
-     [](World &w, const Args &a) { ll(w, a.i).~List<LayoutVar>(); new (&w.lists[a.i]) qt4::List<LayoutVar>(); return true; }},
+    {"list: release", [](World &w, const Args &a) { rebuild(w.lists[a.i]); },
+     [](World &w, const Args &a) { rebuild(ll(w, a.i)); return true; }},
     {"list: append the record", [](World &w, const Args &a) { w.lists[a.i].append(w.record); },
      [](World &w, const Args &a) { return ll(w, a.i).append(reinterpret_cast<const LayoutVar &>(w.record)) != 0; }},
+    // The host's copy of one of the list's own records, appended.
     {"list: append a copy of a record in the list",
-     [](World &w, const Args &a) { QList<VarRecord> &l = w.lists[a.i]; if (l.isEmpty()) return; const VarRecord r = l.at(unsigned(a.size) % unsigned(l.size())); l.append(r); },
+     [](World &w, const Args &a) {
+         QList<VarRecord> &l = w.lists[a.i];
+         if (!l.isEmpty()) {
+             const VarRecord r = l.at(unsigned(a.size) % unsigned(l.size()));
+             l.append(r);
+         }
+     },
      [](World &w, const Args &a) {
          QList<VarRecord> &l = w.lists[a.i];
          if (l.isEmpty())
              return true;
-         const VarRecord r = l.at(unsigned(a.size) % unsigned(l.size()));  // the host's copy
+         const VarRecord r = l.at(unsigned(a.size) % unsigned(l.size()));
          return ll(w, a.i).append(reinterpret_cast<const LayoutVar &>(r)) != 0;
      }},
     {"list: assign an empty list", [](World &w, const Args &a) { w.lists[a.i] = QList<VarRecord>(); },
      [](World &w, const Args &a) { ll(w, a.i).clear(); return true; }},
 
     // The host's turns.
-    {"host: raw data", [](World &w, const Args &a) { w.bytes[a.i] = QByteArray::fromRawData(w.raw, 1 + (a.c & 7)); }, 0},
+    {"host: raw data", [](World &w, const Args &a) { w.bytes[a.i] = QByteArray::fromRawData(w.raw, 1 + (a.c & 7)); },
+     0},
     {"host: bytes", [](World &w, const Args &a) { w.bytes[a.i] = QByteArray(kPattern, 1 + (a.c & 63)); }, 0},
     {"host: append bytes", [](World &w, const Args &a) { w.bytes[a.i].append(kPattern, 1 + (a.c & 31)); }, 0},
     {"host: text", [](World &w, const Args &a) { w.texts[a.i] = QString::fromLatin1(kPattern + (a.c & 15), 3); }, 0},
@@ -184,7 +223,12 @@ const Operation kOperations[] = {
     {"host: record's text", [](World &w, const Args &a) { w.texts[a.i] = w.record.hostText1; }, 0},
     {"host: share a list", [](World &w, const Args &a) { w.lists[a.i] = w.lists[a.j]; }, 0},
     {"host: append a new record", [](World &w, const Args &a) { w.lists[a.i].append(w.next()); }, 0},
-    {"host: remove the first record", [](World &w, const Args &a) { if (!w.lists[a.i].isEmpty()) w.lists[a.i].removeFirst(); }, 0},
+    {"host: remove the first record",
+     [](World &w, const Args &a) {
+         if (!w.lists[a.i].isEmpty())
+             w.lists[a.i].removeFirst();
+     },
+     0},
     {"host: a new record to append", [](World &w, const Args &) { w.record = w.next(); }, 0},
 };
 
