@@ -27,7 +27,7 @@ fuzz-build:
 # The same fuzz project over Qt 4's layout, as the DLL is built: i386, clang, against
 # the Qt 4.8.7 of cmake/qt4.sh, which the fuzzer links as the host links its Qt.
 fuzz-qt4-build:
-	@bash cmake/deps.sh base fuzz i386 qt4
+	@bash cmake/deps.sh base fuzz qt4
 	@prefix=$$(bash cmake/qt4.sh linux32) && \
 	cmake -S fuzz -B $(FUZZ_QT4_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386-linux-clang.cmake -DQUORVANE_EXTRA_FIND_ROOT="$$prefix" \
