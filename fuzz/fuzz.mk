@@ -1,16 +1,21 @@
 # The library under bad input and over long runs (fuzz/README.md):
-#   make fuzz [FUZZ_SECONDS=60]   libFuzzer over the loaded library, ASan + UBSan
+#   make fuzz [FUZZ_SECONDS=60]   libFuzzer, FUZZ_SECONDS for each of three targets:
+#                                 the loaded library against Qt 5 and over Qt 4's
+#                                 layout (i386, Qt 4.8.7), ASan + UBSan; the layout
+#                                 classes against real Qt 4.8.7 at random, UBSan
+#   make fuzz-qt5, make fuzz-qt4, make fuzz-qt4-values   one of them
 #   make test-asan                the whole test suite with ASan + UBSan, leak checks on
 #   make valgrind                 memcheck over load, ten thousand frames and unload
 
 FUZZ_BUILD     ?= build-fuzz
+FUZZ_QT4_BUILD ?= build-fuzz-qt4
 FUZZ_SECONDS   ?= 60
 FUZZ_FLAGS     ?=
 ASAN_BUILD     ?= build-asan
 ASAN_CMAKE_FLAGS ?=
 VALGRIND_BUILD ?= build-valgrind
 
-.PHONY: fuzz fuzz-build test-asan valgrind
+.PHONY: fuzz fuzz-build fuzz-qt5 fuzz-qt4-build fuzz-qt4 fuzz-qt4-values test-asan valgrind
 
 fuzz-build:
 	@bash cmake/deps.sh base fuzz
@@ -19,12 +24,40 @@ fuzz-build:
 	mkdir -p $(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
 	$(FUZZ_BUILD)/quorvane_fuzz_seeds $(FUZZ_BUILD)/seeds
 
-# New inputs go to $(FUZZ_BUILD)/corpus (kept between runs, outside git); a crashing
-# input lands in $(FUZZ_BUILD)/artifacts and fails the target.
-fuzz: fuzz-build
+# The same fuzz project over Qt 4's layout, as the DLL is built: i386, clang, against
+# the Qt 4.8.7 of cmake/qt4.sh, which the fuzzer links as the host links its Qt.
+fuzz-qt4-build:
+	@bash cmake/deps.sh base fuzz qt4
+	@prefix=$$(bash cmake/qt4.sh linux32) && \
+	cmake -S fuzz -B $(FUZZ_QT4_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i386-linux-clang.cmake -DQUORVANE_EXTRA_FIND_ROOT="$$prefix" \
+	    -DQT_QMAKE_EXECUTABLE="$$prefix/bin/qmake" -DQUORVANE_QT_MAJOR=4
+	cmake --build $(FUZZ_QT4_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_QT4_BUILD)/seeds $(FUZZ_QT4_BUILD)/corpus $(FUZZ_QT4_BUILD)/artifacts \
+	    $(FUZZ_QT4_BUILD)/values-seeds $(FUZZ_QT4_BUILD)/values-corpus
+	$(FUZZ_QT4_BUILD)/quorvane_fuzz_seeds $(FUZZ_QT4_BUILD)/seeds
+	$(FUZZ_QT4_BUILD)/qt4_values_fuzz_seeds $(FUZZ_QT4_BUILD)/values-seeds
+
+# All three, one after the other; the first finding stops make.
+fuzz: fuzz-qt5 fuzz-qt4 fuzz-qt4-values
+
+# New inputs go to BUILD/corpus (BUILD/values-corpus for the values target; kept
+# between runs, outside git); a crashing input lands in BUILD/artifacts and fails the
+# target.
+fuzz-qt5: fuzz-build
 	$(FUZZ_BUILD)/quorvane_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -dict=fuzz/quorvane.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ $(FUZZ_FLAGS) \
 	    $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
+
+fuzz-qt4: fuzz-qt4-build
+	$(FUZZ_QT4_BUILD)/quorvane_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -dict=fuzz/quorvane.dict -artifact_prefix=$(FUZZ_QT4_BUILD)/artifacts/ $(FUZZ_FLAGS) \
+	    $(FUZZ_QT4_BUILD)/corpus $(FUZZ_QT4_BUILD)/seeds
+
+fuzz-qt4-values: fuzz-qt4-build
+	$(FUZZ_QT4_BUILD)/qt4_values_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_QT4_BUILD)/artifacts/ $(FUZZ_FLAGS) \
+	    $(FUZZ_QT4_BUILD)/values-corpus $(FUZZ_QT4_BUILD)/values-seeds
 
 # Any sanitizer report ends the test that raised it, and fails it. An allocation too
 # large to be had returns null, as malloc does outside the sanitizer, so that the

@@ -138,6 +138,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     }
     areas.init();
     library->api.FlashLocalRegister(areas.bits(), areas.words(), kMinWordCount);
+
+    // A driver that cannot reply (over Qt 4's layout: one that bound no Qt Core) would
+    // pass every check below in silence: it must answer a plain request first.
+    const std::uint8_t noAlarms[6] = {};
+    const std::uint16_t noWords[6] = {};
+    areas.preset(noAlarms, noWords, 1);
+    const QByteArray request("RTV1\r\n");
+    library->api.DataCom(&request, request.size());
+    const auto *frame = static_cast<const FrameRecord *>(library->api.ComCommunication());
+    if (!frame || frame->length != 10) {
+        std::fprintf(stderr, "quorvane_fuzz: %s does not answer \"RTV1\" CR LF\n", harness::libraryPath().c_str());
+        std::exit(2);
+    }
     return 0;
 }
 

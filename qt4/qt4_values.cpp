@@ -10,6 +10,10 @@ int allocMore(int alloc, int extra)
 {
     if (alloc == 0 && extra == 0)
         return 0;
+    // A size and header that together pass what an int counts get no block at all
+    // (Qt's own sum wraps there, to a size no heap gives either).
+    if (alloc > INT_MAX - extra)
+        return INT_MAX;
     const int page = 1 << 12;
     int nalloc;
     alloc += extra;

@@ -10,410 +10,37 @@
 // built. Then memory runs out at each allocation the layout operation makes: it must
 // report that and leave every value as it was, with nothing leaked.
 
-#include "driver/records.h"
-#include "interface/host_records.h"
+//
+// The heap counter (support/qt4_heap.h) and what Qt reads of a value
+// (support/qt4_views.h) are shared with the random differential, fuzz/qt4_values_fuzz.cpp.
+
 #include "qt4/qt4_runtime.h"
 #include "qt4/qt4_values.h"
-
-#include <QtCore/QByteArray>
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include "support/qt4_heap.h"
+#include "support/qt4_views.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-// ---------------------------------------------------------------------------------
-// The C heap, counted. These replace the C library's malloc, realloc and free for the
-// whole process (Qt Core's calls and libstdc++'s new and delete included) and forward
-// to glibc's own. While tracking, every block allocated is kept with its size; while
-// recording, every call is an event, and one allocation can be refused on purpose.
-
-extern "C" {
-void *__libc_malloc(std::size_t size);
-void *__libc_calloc(std::size_t count, std::size_t size);
-void *__libc_realloc(void *block, std::size_t size);
-void __libc_free(void *block);
-}
-
-namespace heap {
-
-enum Kind { Malloc, Realloc, Free, Refused };
-
-struct Event {
-    Kind kind;
-    std::size_t size;  // asked for; for Free, the size the block was allocated with
-    bool operator==(const Event &o) const { return kind == o.kind && size == o.size; }
-    bool operator<(const Event &o) const { return kind != o.kind ? kind < o.kind : size < o.size; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Event &e)
-{
-    static const char *const kinds[] = {"malloc", "realloc", "free", "refused"};
-    return out << kinds[e.kind] << "(" << e.size << ")";
-}
-
-const int kMaxEvents = 256;
-const int kMaxBlocks = 1024;
-const std::size_t kUnknown = ~std::size_t(0);
-
-struct Block {
-    void *p;
-    std::size_t size;
-};
-
-// One thread: GoogleTest's, and neither Qt nor the layout code starts another.
-bool tracking = false;
-bool recording = false;
-int refuseAt = 0;  // the n-th allocation while recording fails (1: the first); 0: none
-int allocationsSeen = 0;
-Event events[kMaxEvents];
-int eventCount = 0;
-bool overflow = false;
-Block blocks[kMaxBlocks];
-
-void note(Kind kind, std::size_t size)
-{
-    if (!recording)
-        return;
-    if (eventCount == kMaxEvents) {
-        overflow = true;
-        return;
-    }
-    events[eventCount].kind = kind;
-    events[eventCount].size = size;
-    ++eventCount;
-}
-
-void keep(void *p, std::size_t size)
-{
-    if (!tracking || !p)
-        return;
-    for (Block &b : blocks) {
-        if (!b.p) {
-            b.p = p;
-            b.size = size;
-            return;
-        }
-    }
-    overflow = true;
-}
-
-// The size the block was kept with, kUnknown for one allocated while not tracking.
-std::size_t forget(void *p)
-{
-    if (!p)
-        return 0;
-    for (Block &b : blocks) {
-        if (b.p == p) {
-            b.p = 0;
-            return b.size;
-        }
-    }
-    return kUnknown;
-}
-
-bool refuse()
-{
-    if (!recording)
-        return false;
-    ++allocationsSeen;
-    if (allocationsSeen != refuseAt)
-        return false;
-    note(Refused, 0);
-    return true;
-}
-
-void track()
-{
-    for (Block &b : blocks)
-        b.p = 0;
-    overflow = false;
-    tracking = true;
-}
-
-// Blocks allocated since track() and not freed.
-int untrack()
-{
-    tracking = false;
-    int live = 0;
-    for (const Block &b : blocks)
-        live += b.p != 0;
-    return live;
-}
-
-void record(int refuseNth)
-{
-    eventCount = 0;
-    allocationsSeen = 0;
-    refuseAt = refuseNth;
-    recording = true;
-}
-
-// Results kept and messages made by the test itself are not the operations' blocks.
-struct Pause {
-    bool was;
-    Pause() : was(tracking) { tracking = false; }
-    ~Pause() { tracking = was; }
-};
-
-std::vector<Event> stop()
-{
-    recording = false;
-    refuseAt = 0;
-    Pause pause;
-    return std::vector<Event>(events, events + eventCount);
-}
-
-} // namespace heap
-
-#define REPLACES extern "C" __attribute__((visibility("default")))
-
-REPLACES void *malloc(std::size_t size) noexcept
-{
-    if (heap::refuse())
-        return 0;
-    void *p = __libc_malloc(size);
-    heap::note(heap::Malloc, size);
-    heap::keep(p, size);
-    return p;
-}
-
-REPLACES void *calloc(std::size_t count, std::size_t size) noexcept
-{
-    if (heap::refuse())
-        return 0;
-    void *p = __libc_calloc(count, size);
-    heap::note(heap::Malloc, count * size);
-    heap::keep(p, count * size);
-    return p;
-}
-
-REPLACES void *realloc(void *block, std::size_t size) noexcept
-{
-    if (size == 0 || !block) {
-        // Neither Qt nor the layout code asks for these; kept plain.
-        heap::forget(block);
-        void *p = __libc_realloc(block, size);
-        heap::keep(p, size);
-        return p;
-    }
-    if (heap::refuse())
-        return 0;
-    void *p = __libc_realloc(block, size);
-    if (p) {
-        const std::size_t was = heap::forget(block);
-        heap::note(heap::Realloc, size);
-        if (was != heap::kUnknown)
-            heap::keep(p, size);
-    }
-    return p;
-}
-
-REPLACES void free(void *block) noexcept
-{
-    if (block)
-        heap::note(heap::Free, heap::forget(block));
-    __libc_free(block);
-}
+// Qt 4.8's growth rule: its Qt Core exports it, no public header declares it.
+int qAllocMore(int alloc, int extra);
 
 namespace {
 
-namespace qt4 = quorvane::qt4;
-
-// ---------------------------------------------------------------------------------
-// Handles read both ways.
-
-qt4::ByteArray &layout(QByteArray &a) { return reinterpret_cast<qt4::ByteArray &>(a); }
-qt4::String &layout(QString &s) { return reinterpret_cast<qt4::String &>(s); }
-
-// The host's read-variable record as the driver declares it over the layout classes
-// (driver/records.h checks that it has the host's layout).
-typedef quorvane::VarRecord LayoutVar;
-static_assert(std::is_same<decltype(LayoutVar::hostText1), qt4::String>::value, "the driver's Qt 4 layout");
-static_assert(sizeof(VarRecord) > sizeof(void *), "Qt's list stores a VarRecord in a block of its own");
-
-qt4::List<LayoutVar> &layout(QList<VarRecord> &l) { return reinterpret_cast<qt4::List<LayoutVar> &>(l); }
-
-int byteArrayNullRef() { return QByteArray().data_ptr()->ref - 1; }
-int byteArrayEmptyRef() { return QByteArray("", 0).data_ptr()->ref - 1; }
-int stringNullRef() { return QString().data_ptr()->ref - 1; }
-int stringEmptyRef() { return QString("").data_ptr()->ref - 1; }
-// QList keeps its handle private: read as the pointer it is.
-const QListData::Data *listData(const QList<VarRecord> &l)
-{
-    QListData::Data *d;
-    std::memcpy(&d, &l, sizeof d);
-    return d;
-}
-
-int listNullRef() { return listData(QList<VarRecord>())->ref - 1; }
-
-enum Block { SharedNull, SharedEmpty, OwnBlock };
-
-// ---------------------------------------------------------------------------------
-// What Qt's code reads of a value.
-
-struct BytesView {
-    Block block;
-    int ref, size, capacity;
-    bool isNull, isEmpty, isDetached;
-    bool raw;           // the bytes are not the block's own (fromRawData)
-    std::string bytes;  // with the terminating zero, for the block's own bytes
-
-    bool operator==(const BytesView &o) const
-    {
-        return block == o.block && ref == o.ref && size == o.size && capacity == o.capacity
-            && isNull == o.isNull && isEmpty == o.isEmpty && isDetached == o.isDetached && raw == o.raw
-            && bytes == o.bytes;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const BytesView &v)
-{
-    static const char *const blocks[] = {"shared null", "shared empty", "own block"};
-    out << "{" << blocks[v.block] << ", ref " << v.ref << ", size " << v.size << ", capacity " << v.capacity
-        << (v.isNull ? ", null" : "") << (v.isEmpty ? ", empty" : "") << (v.isDetached ? ", detached" : "")
-        << (v.raw ? ", raw" : "") << ", bytes \"";
-    for (char c : v.bytes)
-        out << (c ? std::string(1, c) : std::string("\\0"));
-    return out << "\"}";
-}
-
-BytesView view(QByteArray &a)
-{
-    QByteArray::DataPtr d = a.data_ptr();
-    BytesView v;
-    v.block = a.isNull() ? SharedNull : d == QByteArray("", 0).data_ptr() ? SharedEmpty : OwnBlock;
-    v.ref = d->ref;
-    v.size = a.size();
-    v.capacity = a.capacity();
-    v.isNull = a.isNull();
-    v.isEmpty = a.isEmpty();
-    v.isDetached = a.isDetached();
-    v.raw = d->data != d->array;
-    v.bytes.assign(a.constData(), std::size_t(a.size()) + (v.raw ? 0 : 1));
-    return v;
-}
-
-struct TextView {
-    Block block;
-    int ref, size;
-    bool isNull, isEmpty;
-    std::string text;
-
-    bool operator==(const TextView &o) const
-    {
-        return block == o.block && ref == o.ref && size == o.size && isNull == o.isNull && isEmpty == o.isEmpty
-            && text == o.text;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const TextView &v)
-{
-    static const char *const blocks[] = {"shared null", "shared empty", "own block"};
-    return out << "{" << blocks[v.block] << ", ref " << v.ref << ", size " << v.size << (v.isNull ? ", null" : "")
-               << (v.isEmpty ? ", empty" : "") << ", \"" << v.text << "\"}";
-}
-
-TextView view(QString &s)
-{
-    QString::DataPtr d = s.data_ptr();
-    TextView v;
-    v.block = s.isNull() ? SharedNull : d == QString("").data_ptr() ? SharedEmpty : OwnBlock;
-    v.ref = d->ref;
-    v.size = s.size();
-    v.isNull = s.isNull();
-    v.isEmpty = s.isEmpty();
-    v.text = s.toLatin1().constData();
-    return v;
-}
-
-struct RecordView {
-    std::string flags;
-    TextView text1, text2, text3;
-    int field16;
-
-    bool operator==(const RecordView &o) const
-    {
-        return flags == o.flags && text1 == o.text1 && text2 == o.text2 && text3 == o.text3 && field16 == o.field16;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const RecordView &r)
-{
-    return out << "{" << r.text1 << " " << r.text2 << " " << r.text3 << " " << r.field16 << "}";
-}
-
-struct ListView {
-    Block block;
-    int ref, alloc, begin, end, size;
-    bool isEmpty, isDetached;
-    std::vector<RecordView> records;
-
-    bool operator==(const ListView &o) const
-    {
-        return block == o.block && ref == o.ref && alloc == o.alloc && begin == o.begin && end == o.end
-            && size == o.size && isEmpty == o.isEmpty && isDetached == o.isDetached && records == o.records;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const ListView &v)
-{
-    out << "{" << (v.block == SharedNull ? "shared null" : "own block") << ", ref " << v.ref << ", alloc " << v.alloc
-        << ", begin " << v.begin << ", end " << v.end << ", size " << v.size << (v.isEmpty ? ", empty" : "")
-        << (v.isDetached ? ", detached" : "") << ", records";
-    for (const RecordView &r : v.records)
-        out << " " << r;
-    return out << "}";
-}
-
-ListView view(QList<VarRecord> &l)
-{
-    const QListData::Data *d = listData(l);
-    ListView v;
-    v.block = d == &QListData::shared_null ? SharedNull : OwnBlock;
-    v.ref = d->ref;
-    v.alloc = d->alloc;
-    v.begin = d->begin;
-    v.end = d->end;
-    v.size = l.size();
-    v.isEmpty = l.isEmpty();
-    v.isDetached = l.isDetached();
-    for (int i = 0; i < l.size(); ++i) {
-        VarRecord &r = const_cast<VarRecord &>(l.at(i));  // at(): no detach
-        RecordView rv;
-        rv.flags.assign(reinterpret_cast<const char *>(r.hostFlags), sizeof r.hostFlags);
-        rv.text1 = view(r.hostText1);
-        rv.text2 = view(r.hostText2);
-        rv.text3 = view(r.hostText3);
-        rv.field16 = r.hostField16;
-        v.records.push_back(rv);
-    }
-    return v;
-}
+using namespace qt4view;
 
 // ---------------------------------------------------------------------------------
 // The values an operation works on, with what Qt reads of them. `a` is the value
 // operated on; `b` another that may share a's block, or be the source of a copy.
-
-struct Refs {
-    int null, empty;
-    bool operator==(const Refs &o) const { return null == o.null && empty == o.empty; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Refs &r)
-{
-    return out << "{shared null " << r.null << ", shared empty " << r.empty << "}";
-}
 
 struct Bytes {
     char raw[12];  // each run's own bytes for fromRawData
@@ -428,7 +55,7 @@ struct Bytes {
     };
     View view()
     {
-        View v = {::view(a), ::view(b), a.isSharedWith(b)};
+        View v = {qt4view::view(a), qt4view::view(b), a.isSharedWith(b)};
         return v;
     }
     static Refs refs()
@@ -472,7 +99,7 @@ struct Texts {
     };
     View view()
     {
-        View v = {::view(a), ::view(b), a.isSharedWith(b)};
+        View v = {qt4view::view(a), qt4view::view(b), a.isSharedWith(b)};
         return v;
     }
     static Refs refs()
@@ -506,22 +133,11 @@ struct Lists {
 
     Lists() { record = next(); }
 
-    // A record with its own first text (freed with the record's last copy), the common
-    // second text and a null third.
     VarRecord next()
     {
         if (common.isNull())
             common = QString::fromLatin1("common text");
-        VarRecord r;
-        ++numbered;
-        for (int i = 0; i < 4; ++i)
-            r.hostFlags[i] = quint8(numbered * 4 + i);
-        char text[24];
-        std::snprintf(text, sizeof text, "record %d", numbered);
-        r.hostText1 = QString::fromLatin1(text);
-        r.hostText2 = common;
-        r.hostField16 = 1000 + numbered;
-        return r;
+        return numberedRecord(++numbered, common);
     }
     void fill(QList<VarRecord> &l, int n)
     {
@@ -547,7 +163,7 @@ struct Lists {
     };
     View view()
     {
-        View v = {::view(a), ::view(b), ::view(common), ::view(record.hostText1), a.isSharedWith(b)};
+        View v = {qt4view::view(a), qt4view::view(b), qt4view::view(common), qt4view::view(record.hostText1), a.isSharedWith(b)};
         return v;
     }
     static Refs refs()
@@ -972,6 +588,31 @@ TEST_P(ListAgainstQt, FromEveryStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Qt4Values, ListAgainstQt, testing::ValuesIn(kListOperations), operationName<Lists>);
+
+// ---------------------------------------------------------------------------------
+// The growth rule on its own: Qt's wherever Qt's arithmetic stays within an int, for
+// a byte array's header and a list's. Where a size and its header together pass
+// INT_MAX (a host's GetRegisterData count of a billion words reaches it), Qt's sum
+// wraps to a negative size; the layout's asks for no block an int can count, which
+// every allocation then refuses, with no overflow on the way.
+
+TEST(Qt4Values, GrowthRuleIsQtsWithinAnInt)
+{
+    const int sizes[] = {0, 1, 7, 8, 43, 44, 45, 56, 57, 63, 64, 100, 4075, 4076, 4077, 4096, 8172, 1 << 20,
+                         INT_MAX / 2 - 21, INT_MAX / 2 - 20, INT_MAX / 2, INT_MAX - 21, INT_MAX - 20};
+    for (int extra : {int(sizeof(qt4::ByteArrayData)), qt4::kListHeaderSize}) {
+        for (int size : sizes)
+            EXPECT_EQ(qt4::allocMore(size, extra), qAllocMore(size, extra)) << "size " << size << ", header " << extra;
+    }
+    EXPECT_EQ(qt4::allocMore(0, 0), 0);
+}
+
+TEST(Qt4Values, GrowthRuleAsksNoBlockPastAnInt)
+{
+    const int header = int(sizeof(qt4::ByteArrayData));
+    for (int size : {INT_MAX - header + 1, INT_MAX - 2, INT_MAX - 1, INT_MAX})
+        EXPECT_EQ(qt4::allocMore(size, header), INT_MAX) << "size " << size;
+}
 
 // ---------------------------------------------------------------------------------
 // What the comparisons rest on.
