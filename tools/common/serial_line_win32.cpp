@@ -301,6 +301,7 @@ private:
         bool full = false;
         if (!takeArrived(&full))
             return;
+        bool rearm = !full;
         if (received_.isEmpty() && ++emptyWakes_ >= kEmptyWakes) {
             // A read that ends without a byte, which these timeouts never ask for, is a
             // driver saying the device went, or a port that keeps answering nothing.
@@ -308,14 +309,17 @@ private:
                 return;
             emptyWakes_ = 0;
             rearm_.start(kEmptyPauseMs);
-        } else {
-            if (!received_.isEmpty())
-                emptyWakes_ = 0;
-            if (!full)
-                waitForBytes();
+            rearm = false;
+        } else if (!received_.isEmpty()) {
+            emptyWakes_ = 0;
         }
+        // The bytes are handed on before the next one-byte read is posted: posting it
+        // takes the system a few calls, and the reply to these bytes goes out first.
+        // A reader that paused reading meanwhile gets no read posted.
         if (!received_.isEmpty() && onReadable)
             onReadable();
+        if (rearm && !paused_)
+            waitForBytes();
         if (full)
             continued_.post();  // the rest after the loop's turn
     }
