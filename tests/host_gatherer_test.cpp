@@ -83,7 +83,11 @@ const GatherCase kCases[] = {
      {{"RTV1\r", 0}, quietAt(300), {"X\r", 1000}, quietAt(1300), {"\n", 90000}, {"Y\r", 100000}, quietAt(100300)},
      {kCrWaits, kNote, "dropped LoneCr RTV1\\r", kCrWaits, "dropped NoFrame X\\r\\n", kCrWaits, kNote}},
     {"note_every_time", 0, {{"A\rB\r", 0}, quietAt(0), {"C\r", 0}, quietAt(0)},
-     {kNote, "dropped LoneCr A\\r", kCrWaits, kNote, kNote, "dropped LoneCr B\\r", kCrWaits, kNote}},
+     {kNote, "dropped LoneCr A\\r", kCrWaits, kNote, "dropped LoneCr B\\r", kCrWaits, kNote}},
+    // A CR the quiet has noted gets no second note when the byte after it comes, even
+    // with the note due again; a new lone CR in the same read still gets one.
+    {"quiet_noted_cr_not_noted_again", 0, {{"A\r", 0}, quietAt(300), {"B", 400}, {"\rC", 500}},
+     {kCrWaits, kNote, "dropped LoneCr A\\r", kNote, "dropped LoneCr B\\r"}},
     // A quiet with no CR last (the host starts no timer then) says nothing.
     {"quiet_without_a_cr_last", 0, {{"RTV1", 0}, quietAt(300), {"\r\n", 400}}, {"frame RTV1\\r\\n"}},
 };

@@ -6,17 +6,23 @@ GatherStep Gatherer::add(const QByteArray &arrived, qint64 nowMs)
 {
     // Earlier reads left no CR followed by another byte, so the scan starts at the
     // byte before this read: a CR kept last, whose LF may be the first byte here.
+    // A CR kept last that the quiet has already noted gets no second note.
     const int from = bytes_.size();
+    const bool keptCrNoted = crLastNoted_;
+    crLastNoted_ = false;
     bytes_.append(arrived);
     int lastLoneCr = -1;
+    bool unnoted = false;
     for (int i = qMax(0, from - 1); i + 1 < bytes_.size(); ++i) {
-        if (bytes_[i] == '\r' && bytes_[i + 1] != '\n')
+        if (bytes_[i] == '\r' && bytes_[i + 1] != '\n') {
             lastLoneCr = i;
+            unnoted = unnoted || i >= from || !keptCrNoted;
+        }
     }
     if (lastLoneCr < 0)
         return GatherStep();
     GatherStep step = drop(lastLoneCr + 1, DropReason::LoneCr);
-    step.note = noteDue(nowMs);
+    step.note = unnoted && noteDue(nowMs);
     return step;
 }
 
@@ -36,7 +42,8 @@ GatherStep Gatherer::unframed(qint64 nowMs)
 GatherStep Gatherer::quiet(qint64 nowMs)
 {
     GatherStep step;
-    step.note = endsInCr() && noteDue(nowMs);
+    step.note = endsInCr() && !crLastNoted_ && noteDue(nowMs);
+    crLastNoted_ = crLastNoted_ || step.note;
     return step;
 }
 

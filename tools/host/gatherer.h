@@ -51,11 +51,16 @@ public:
     // quiet() once kLoneCrQuietMs pass without a read.
     bool endsInCr() const { return bytes_.endsWith('\r'); }
 
-    // The quiet interval passed with a CR last: the note, if one is due. The bytes stay.
+    // The quiet interval passed with a CR last: the note, if one is due and that CR has
+    // not had it. The bytes stay.
     GatherStep quiet(qint64 nowMs);
 
     // A frame taken, or the line lost: nothing is gathered.
-    void clear() { bytes_.clear(); }
+    void clear()
+    {
+        bytes_.clear();
+        crLastNoted_ = false;
+    }
 
 private:
     bool noteDue(qint64 nowMs);
@@ -64,6 +69,7 @@ private:
     QByteArray bytes_;
     const qint64 noteEveryMs_;
     bool noted_ = false;
+    bool crLastNoted_ = false;  // the CR last in bytes_ has had its note
     qint64 notedAtMs_ = 0;
 };
 
