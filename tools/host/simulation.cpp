@@ -14,16 +14,6 @@ namespace {
 // The model's step with the clock; exchanges step it besides.
 const int kStepMs = 100;
 
-// The three alarm conditions, in the order of the alarm-bit parameters below.
-const unit::ParameterId kAlarmBitParameters[3] = {unit::HighTemperatureAlarm, unit::LowFlowAlarm,
-                                                  unit::RefusedSetAlarm};
-const char *const kAlarmNames[3] = {"high temperature", "low flow", "refused set value"};
-
-bool holds(const unit::Alarms &a, int i)
-{
-    return i == 0 ? a.highTemperature : i == 1 ? a.lowFlow : a.refusedSet;
-}
-
 QString degrees(double v)
 {
     return QString::number(v, 'f', 1);
@@ -40,6 +30,11 @@ Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameter
     timer_.start(kStepMs, true);
 }
 
+int Simulation::alarmBit(int alarm) const
+{
+    return int(model_.parameters()[unit::kAlarmKinds[alarm].bit]);
+}
+
 unit::Areas Simulation::areas()
 {
     return {regs_.bits.data(), regs_.words.data()};
@@ -51,15 +46,15 @@ QString Simulation::startLine() const
         .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"));
 }
 
-void Simulation::readAlarmBits(std::uint8_t (&bits)[3]) const
+void Simulation::readAlarmBits(std::uint8_t (&bits)[unit::kAlarmCount]) const
 {
-    for (int i = 0; i < 3; ++i)
-        bits[i] = regs_.bits[int(model_.parameters()[kAlarmBitParameters[i]])];
+    for (int i = 0; i < unit::kAlarmCount; ++i)
+        bits[i] = regs_.bits[alarmBit(i)];
 }
 
 void Simulation::catchUp()
 {
-    std::uint8_t before[3];
+    std::uint8_t before[unit::kAlarmCount];
     readAlarmBits(before);
     const auto now = std::chrono::steady_clock::now();
     model_.advance(std::chrono::duration<double>(now - last_).count() * speed_, areas());
@@ -72,7 +67,7 @@ void Simulation::catchUp()
 
 QString Simulation::exchangeNote()
 {
-    std::uint8_t before[3];
+    std::uint8_t before[unit::kAlarmCount];
     readAlarmBits(before);
     const QStringList changed = events(model_.take(areas()), before);
     return changed.isEmpty() ? stateHead() : stateHead() + ": " + changed.join(", ");
@@ -86,7 +81,7 @@ QString Simulation::stateHead() const
 
 // What a look at the requests changed: requests taken, a set value taken or refused,
 // alarm bits set or cleared (with the conditions that hold).
-QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[3]) const
+QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[unit::kAlarmCount]) const
 {
     QStringList events;
     if (taken.run == unit::Taken::Start)
@@ -99,19 +94,19 @@ QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&be
                                   : QString("set value %1 refused (outside %2..%3)")
                                         .arg(degrees(taken.value), degrees(p[unit::SetLow]), degrees(p[unit::SetHigh])));
     }
-    std::uint8_t after[3];
+    std::uint8_t after[unit::kAlarmCount];
     readAlarmBits(after);
-    QList<int> seen;
-    for (int i = 0; i < 3; ++i) {
-        const int bit = int(model_.parameters()[kAlarmBitParameters[i]]);
+    QList<int> seen;  // a bit two conditions share is told once
+    for (int i = 0; i < unit::kAlarmCount; ++i) {
+        const int bit = alarmBit(i);
         if (before[i] == after[i] || seen.contains(bit))
             continue;
         seen << bit;
         QString text = tools::registerLabel(BitArea, bit) + (after[i] ? " set" : " cleared");
         QStringList causes;
-        for (int j = 0; j < 3 && after[i]; ++j) {
-            if (int(model_.parameters()[kAlarmBitParameters[j]]) == bit && holds(model_.alarms(), j))
-                causes << kAlarmNames[j];
+        for (int j = 0; j < unit::kAlarmCount && after[i]; ++j) {
+            if (alarmBit(j) == bit && model_.alarms().holds[j])
+                causes << unit::kAlarmKinds[j].name;
         }
         if (!causes.isEmpty())
             text += " (" + causes.join(", ") + ")";
@@ -124,9 +119,9 @@ QString Simulation::stateLine() const
 {
     const unit::Parameters &p = model_.parameters();
     QStringList alarms;
-    for (int i = 0; i < 3; ++i) {
-        if (holds(model_.alarms(), i))
-            alarms << kAlarmNames[i];
+    for (int i = 0; i < unit::kAlarmCount; ++i) {
+        if (model_.alarms().holds[i])
+            alarms << unit::kAlarmKinds[i].name;
     }
     QString text = stateHead();
     if (model_.running())

@@ -42,9 +42,10 @@ public:
 
 private:
     unit::Areas areas();
-    QStringList events(const unit::Taken &taken, const std::uint8_t (&alarmsBefore)[3]) const;
-    void readAlarmBits(std::uint8_t (&bits)[3]) const;
+    QStringList events(const unit::Taken &taken, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount]) const;
+    void readAlarmBits(std::uint8_t (&bits)[unit::kAlarmCount]) const;
     QString stateHead() const;
+    int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names
 
     tools::Registers &regs_;
     unit::Model model_;

@@ -25,6 +25,12 @@ std::uint16_t tenths(double value, bool isSigned)
 
 } // namespace
 
+const AlarmKind kAlarmKinds[kAlarmCount] = {
+    {HighTemperatureAlarm, "high temperature"},
+    {LowFlowAlarm, "low flow"},
+    {RefusedSetAlarm, "refused set value"},
+};
+
 Model::Model(const Parameters &parameters, std::uint32_t seed) : parameters_(parameters), random_(seed)
 {
     temperature_ = parameters_[Ambient];
@@ -63,7 +69,7 @@ Taken Model::take(Areas areas)
         taken.accepted = taken.value >= parameters_[SetLow] && taken.value <= parameters_[SetHigh];
         if (taken.accepted)
             areas.words[kRts1TemperatureWord] = offered;
-        alarms_.refusedSet = !taken.accepted;
+        alarms_.holds[RefusedSetCondition] = !taken.accepted;
     }
     judgeAlarms();
     write(areas);
@@ -98,10 +104,10 @@ void Model::judgeAlarms()
 {
     const double high = parameters_[HighTemperature];
     if (temperature_ > high)
-        alarms_.highTemperature = true;
+        alarms_.holds[HighTemperatureCondition] = true;
     else if (temperature_ < high - parameters_[Hysteresis])
-        alarms_.highTemperature = false;
-    alarms_.lowFlow = running_ && runningFor_ >= parameters_[LowFlowDelay] && flow_ < parameters_[LowFlow];
+        alarms_.holds[HighTemperatureCondition] = false;
+    alarms_.holds[LowFlowCondition] = running_ && runningFor_ >= parameters_[LowFlowDelay] && flow_ < parameters_[LowFlow];
 }
 
 void Model::write(Areas areas) const
@@ -110,15 +116,11 @@ void Model::write(Areas areas) const
     areas.words[kRti1TemperatureWord] = tenths(temperature_ + parameters_[Rti1Offset] + noise0_, true);
     areas.words[kRfv1FlowWord] = tenths(flow_, false);
     areas.words[kRpv1PressureWord] = tenths(pressure_, false);
-    // Two conditions may share a bit: it is set while either holds.
-    const std::pair<ParameterId, bool> alarms[] = {{HighTemperatureAlarm, alarms_.highTemperature},
-                                                   {LowFlowAlarm, alarms_.lowFlow},
-                                                   {RefusedSetAlarm, alarms_.refusedSet}};
-    for (const auto &a : alarms)
-        areas.bits[int(parameters_[a.first])] = 0;
-    for (const auto &a : alarms) {
-        if (a.second)
-            areas.bits[int(parameters_[a.first])] = 1;
+    for (const AlarmKind &kind : kAlarmKinds)
+        areas.bits[int(parameters_[kind.bit])] = 0;
+    for (int i = 0; i < kAlarmCount; ++i) {
+        if (alarms_.holds[i])
+            areas.bits[int(parameters_[kAlarmKinds[i].bit])] = 1;
     }
 }
 

@@ -37,16 +37,17 @@ struct Taken {
     bool any() const { return run != NoRequest || setValue; }
 };
 
-struct Alarms {
-    bool highTemperature = false;
-    bool lowFlow = false;
-    bool refusedSet = false;
+// The alarm conditions, each with the parameter that names its bit and its name in
+// the host's lines. Two conditions may share a bit: it is set while either holds.
+enum AlarmId { HighTemperatureCondition, LowFlowCondition, RefusedSetCondition, kAlarmCount };
+struct AlarmKind {
+    ParameterId bit;
+    const char *name;
+};
+extern const AlarmKind kAlarmKinds[kAlarmCount];
 
-    bool operator==(const Alarms &o) const
-    {
-        return highTemperature == o.highTemperature && lowFlow == o.lowFlow && refusedSet == o.refusedSet;
-    }
-    bool operator!=(const Alarms &o) const { return !(*this == o); }
+struct Alarms {
+    bool holds[kAlarmCount] = {};
 };
 
 class Model {
