@@ -68,8 +68,10 @@ bench-wine: win32
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
 	    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_pty_roundtrip
-	[ -f $(BENCH_WINE)/.made ] || { bash tests/host_wine_prefix.sh $(BENCH_WINE) $(CURDIR)/$(BUILD_BENCH)/com-devices \
-	    $(BENCH_COM) $$(($(BENCH_COM) + 1)) && touch $(BENCH_WINE)/.made; }
+	# The prefix is made again for other ports or a changed script (it removes the old one).
+	[ $(BENCH_WINE)/.made-$(BENCH_COM) -nt tests/host_wine_prefix.sh ] || \
+	    { bash tests/host_wine_prefix.sh $(BENCH_WINE) $(CURDIR)/$(BUILD_BENCH)/com-devices \
+	    $(BENCH_COM) $$(($(BENCH_COM) + 1)) && touch $(BENCH_WINE)/.made-$(BENCH_COM); }
 	@prefix=$$(bash cmake/qt4.sh win32) && mkdir -p $(BENCH_WINE_TOOLS) && \
 	cp $(BUILD_WIN32)/host/quorvane-host.exe $(BUILD_WIN32)/bench/quorvane_com_floor.exe $(BUILD_WIN32)/Quorvane.dll \
 	    $$prefix/bin/*.dll $(BENCH_WINE_TOOLS)/
