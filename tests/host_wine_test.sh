@@ -563,7 +563,7 @@ windows-host-missing-library)
     mkdir -p "$work/bin"
     cp "$win_host" "$QUORVANE_WIN_TOOLS"/*.dll "$work/bin/"
     rm "$work/bin/Quorvane.dll"
-    run wine "$work/bin/quorvane-host.exe" --port "$com"
+    run timeout "$deadline" wine "$work/bin/quorvane-host.exe" --port "$com"
     beside=$(winepath -w "$work/bin/Quorvane.dll" 2>/dev/null) built=$(winepath -w "$work/Quorvane.dll" 2>/dev/null)
     want="quorvane-host: cannot load Quorvane.dll: no such file beside the program or where it was built (looked for $beside and $built)"
     [ "$status" = 2 ] && [ -z "$out" ] && [ "$err" = "$want" ] || fail "status $status, output '$out', stderr '$err'; expected '$want'"
@@ -667,6 +667,9 @@ windows-host-simulate)
     kill -INT "$tool_pid"
     next_line "the summary"
     [[ $line == "stopped after "*" frames ("*" answered, 0 silent), 0 dropped buffers" ]] || fail "summary: '$line'"
+    tool_status
+    status=$?
+    [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
     ;;
 windows-master-csv)
     # The Windows master's --csv against the Linux host simulating the unit: a row per

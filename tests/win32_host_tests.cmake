@@ -36,7 +36,8 @@ set(host_wine_cases
     windows-help 32
     windows-host-missing-library 33
 )
-# Its cable is tests/duplex_cable.py.
+# These need python3: the paused line's cable (tests/duplex_cable.py) and the trickle of
+# windows-host-reads-at-once.
 find_program(QUORVANE_PYTHON python3)
 if(QUORVANE_PYTHON)
     list(APPEND host_wine_cases windows-host-paused-line 30 windows-host-reads-at-once 34)
