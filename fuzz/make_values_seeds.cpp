@@ -7,6 +7,7 @@
 #include "qt4_values_world.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>

@@ -267,8 +267,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // One step in eight refuses one of the layout's first four allocations.
         const int refuseNth = op.layout && (refusal & 0x70) == 0x70 ? 1 + (refusal & 3) : 0;
 
-        const WorldView before = viewOf(mine, LayoutWorld);
+        WorldView before;  // what a refused allocation must leave as it was
+        if (refuseNth)
+            before = viewOf(mine, LayoutWorld);
         const Half layout = runLayout(op, mine, args, refuseNth);
+        // Events past the counter's room would make every comparison below meaningless.
+        if (heap::overflow)
+            violation(step, op, args, "more heap events or blocks than the counter keeps", qt, mine);
         if (refuseNth && count(layout.events, heap::Refused, true)) {
             if (layout.ok)
                 violation(step, op, args, "an allocation refused, and the layout reported none", qt, mine);
@@ -285,6 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;  // Qt would have thrown: its world stays as it is
         }
         const Half qtHalf = runQt(op, qt, args);
+        if (heap::overflow)
+            violation(step, op, args, "more heap events or blocks than the counter keeps", qt, mine);
 
         std::ostringstream what;
         if (qtHalf.ok != layout.ok)
@@ -299,8 +306,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             what << "heap calls differ: Qt" << printed(qtHalf.events) << ", layout" << printed(layout.events);
         if (!what.str().empty())
             violation(step, op, args, what.str(), qt, mine);
-        if (heap::overflow)
-            violation(step, op, args, "more heap events or blocks than the counter keeps", qt, mine);
     }
 
     qt.~World();
