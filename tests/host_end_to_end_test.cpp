@@ -23,6 +23,7 @@
 #include <thread>
 
 using harness::ChildProcess;
+using harness::firstLine;
 using harness::kHost;
 using harness::kMaster;
 using harness::lines;
@@ -297,7 +298,7 @@ TEST_F(HostEndToEnd, GathersPiecesAndDropsNoise)
 
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
-    EXPECT_EQ(lines(host.process->pendingStdout()).front(),
+    EXPECT_EQ(firstLine(host.process->pendingStdout()),
               "stopped after 2 frames (1 answered, 1 silent), 1 dropped buffer");
 }
 
@@ -316,7 +317,7 @@ TEST(HostOptions, GateClosedFromTheStart)
 
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
-    EXPECT_EQ(lines(host.process->pendingStdout()).front(),
+    EXPECT_EQ(firstLine(host.process->pendingStdout()),
               "stopped after 1 frame (0 answered, 1 silent), 0 dropped buffers");
 }
 
@@ -496,7 +497,7 @@ TEST_P(HostTerminalKeys, GatheredAndExplained)
     }
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
-    EXPECT_EQ(lines(host.process->pendingStdout()).front(), GetParam().summary) << host.process->pendingStdout();
+    EXPECT_EQ(firstLine(host.process->pendingStdout()), GetParam().summary) << host.process->pendingStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostTerminalKeys, ::testing::ValuesIn(kTerminalKeys),
@@ -536,7 +537,7 @@ TEST(HostOptions, BusyPortIsRefused)
 
     holder.signal(SIGINT);
     EXPECT_EQ(holder.finish(), 0) << holder.stderrText();
-    EXPECT_EQ(lines(holder.pendingStdout()).front(), "stopped after 0 frames (0 answered, 0 silent), 0 dropped buffers");
+    EXPECT_EQ(firstLine(holder.pendingStdout()), "stopped after 0 frames (0 answered, 0 silent), 0 dropped buffers");
 }
 
 // A program whose standard streams are a terminal of the test's own, the program's

@@ -19,6 +19,7 @@
 #include <regex>
 
 using harness::ChildProcess;
+using harness::firstLine;
 using harness::kHost;
 using harness::kMaster;
 using harness::lines;
@@ -33,11 +34,6 @@ namespace {
 bool listening(ChildProcess &host)
 {
     return !listeningPath(host).empty();
-}
-
-std::string firstLine(const std::string &text)
-{
-    return text.substr(0, text.find('\n'));
 }
 
 Outcome askRtv1(const std::string &port)

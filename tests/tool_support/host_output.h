@@ -18,4 +18,10 @@ std::string listeningPath(ChildProcess &host);
 // saying so, which no expected line equals.
 std::string unstamped(ChildProcess &host);
 
+// The first line of a program's output; empty when it printed nothing.
+inline std::string firstLine(const std::string &text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
 } // namespace harness
