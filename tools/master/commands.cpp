@@ -171,11 +171,14 @@ QString decode(const Request &r, const QByteArray &bytes, QString *value)
         return head + carried + ": " + alarms(x, y, z);
     }
     case Reply::Status:
-        carried = fits("!") ? "!" : fits("\\$") ? "$" : "";
-        if (carried == "!")
+        if (fits("!")) {
+            carried = "!";
             return head + "! (an alarm is set)";
-        if (carried == "$")
+        }
+        if (fits("\\$")) {
+            carried = "$";
             return head + "$ (no alarm)";
+        }
         return {};
     case Reply::Acknowledgement:
         carried = "$";
