@@ -142,6 +142,7 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
 
     const QStringList lines = QString::fromUtf8(bytes).split('\n');
     QString section;
+    bool inExtra = false;  // the section is the caller's extra one
     QMap<QString, int> seen;  // "section/key" -> line
     for (int n = 0; n < lines.size(); ++n) {
         const QString where = QString("%1:%2: ").arg(name).arg(n + 1);
@@ -154,9 +155,10 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
             if (close < 0 || !(rest.isEmpty() || rest.startsWith(';') || rest.startsWith('#')))
                 throw Fault{where + QString("'%1' is not a section header: [bits] or [words]").arg(quoted(text))};
             section = text.mid(1, close - 1).trimmed();
-            if (extra && section == extra->name && !extra->refusal.isEmpty())
+            inExtra = extra && section == extra->name;
+            if (inExtra && !extra->refusal.isEmpty())
                 throw Fault{where + extra->refusal};
-            if (section != "bits" && section != "words" && !(extra && section == extra->name))
+            if (!inExtra && section != "bits" && section != "words")
                 throw Fault{where + QString("unknown section [%1]; use [bits] and [words]").arg(quoted(section))};
             continue;
         }
@@ -173,7 +175,6 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
         }
         if (section.isEmpty())
             throw Fault{where + QString("key '%1' outside [bits] and [words]").arg(quoted(key))};
-        const bool inExtra = extra && section == extra->name;
         if (!inExtra && !findRegister(key))
             throw Fault{where + QString("unknown register '%1' in [%2]").arg(quoted(key), section)};
         const QString id = section + "/" + key;
@@ -189,6 +190,17 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
             throw Fault{where + fault.message};
         }
     }
+}
+
+QStringList registerLines(const Registers &regs)
+{
+    QStringList out;
+    for (const auto &r : kRegisterMap) {
+        const QString value = r.area == BitArea ? QString::number(regs.bits[r.index])
+                                                : wordValueText(r.index, regs.words[r.index]);
+        out << "  " + registerLabel(r.area, r.index) + " = " + value;
+    }
+    return out;
 }
 
 } // namespace tools

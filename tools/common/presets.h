@@ -5,6 +5,7 @@
 #include "interface/register_map.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -42,5 +43,8 @@ struct PresetSection {
 // An INI file: [bits] and [words] sections whose keys are register names (and the
 // `extra` section), ';' or '#' comments, nothing else. Faults name the file and the line.
 void loadPresetFile(Registers &regs, const QString &path, const PresetSection *extra = nullptr);
+
+// Every named register and its value, one line each ("  word 2 RTV1 temperature = 25.3").
+QStringList registerLines(const Registers &regs);
 
 } // namespace tools

@@ -140,7 +140,7 @@ private:
     void show() const
     {
         tools::printLine(tools::timeOfDay() + "  " + (unitState ? unitState() : QString("registers")));
-        for (const QString &line : host::registerLines(regs_))
+        for (const QString &line : tools::registerLines(regs_))
             tools::printLine(line);
     }
 

@@ -181,15 +181,4 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
     return section;
 }
 
-QStringList registerLines(const tools::Registers &regs)
-{
-    QStringList out;
-    for (const auto &r : kRegisterMap) {
-        const QString value = r.area == BitArea ? QString::number(regs.bits[r.index])
-                                                : tools::wordValueText(r.index, regs.words[r.index]);
-        out << "  " + tools::registerLabel(r.area, r.index) + " = " + value;
-    }
-    return out;
-}
-
 } // namespace host

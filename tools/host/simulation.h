@@ -60,7 +60,4 @@ private:
 // is refused with a word on --simulate.
 tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating);
 
-// Every named register and its value, one line each, for --stdin's show.
-QStringList registerLines(const tools::Registers &regs);
-
 } // namespace host
