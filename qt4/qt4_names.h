@@ -43,6 +43,11 @@ const SymbolName kSymbolNames[kSymbolCount] = {
     {"static QListData::Data QListData::shared_null", "_ZN9QListData11shared_nullE", "?shared_null@QListData@@2UData@1@A"},
 };
 
+// The files a host's Qt Core 4 comes as on Windows, in the order they are looked for:
+// a host built in debug mode holds its Qt's debug build, whose names and layout are
+// the release's.
+const char *const kQtCoreFiles[] = {"QtCore4.dll", "QtCored4.dll"};
+
 } // namespace qt4
 } // namespace quorvane
 

@@ -74,14 +74,6 @@ const char *otherSharedNull(HMODULE module, const char *itanium, const char *msv
     return 0;
 }
 
-// The files a host's Qt Core comes as, in the order they are looked for: a host built
-// in debug mode holds its Qt's debug build, whose names and layout are the release's.
-struct QtCoreFile {
-    const wchar_t *wide;
-    const char *name;
-};
-const QtCoreFile kQtCoreFiles[] = {{L"QtCore4.dll", "QtCore4.dll"}, {L"QtCored4.dll", "QtCored4.dll"}};
-
 // Every name of one set, or the first that is missing.
 const char *takeNames(HMODULE qt, NameSet set, void **found)
 {
@@ -100,9 +92,9 @@ bool bindPlatform(void **found, void **hostMalloc, void **hostFree, Binding &out
 {
     HMODULE qt = 0;
     const char *file = 0;
-    for (const QtCoreFile &f : kQtCoreFiles) {
-        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, f.wide, &qt)) {
-            file = f.name;
+    for (const char *name : kQtCoreFiles) {
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &qt)) {
+            file = name;
             break;
         }
     }

@@ -8,6 +8,7 @@
 // blocks of bytes the test owns and compares afterwards.
 
 #include "interface/register_map.h"
+#include "qt4/qt4_names.h"
 #include "tools/loader/loader.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ namespace {
 std::string libraryUnderTest()
 {
 #if defined(_WIN32)
-    for (const char *qt : {"QtCore4.dll", "QtCored4.dll"})
+    for (const char *qt : quorvane::qt4::kQtCoreFiles)
         loader::open(loader::besideProgram(qt), loader::HostLoad, nullptr);
     return loader::besideProgram("Quorvane.dll");
 #else

@@ -7,6 +7,7 @@
 #include "prerequisites.h"
 
 #include "pe_file_win32.h"
+#include "qt4/qt4_names.h"
 #include "tools/loader/loader.h"
 
 #include <windows.h>
@@ -108,7 +109,7 @@ std::string qtCoreRefused(const std::string &folder, const std::string &file, un
 std::string qtCoreNotLoadable()
 {
     const std::string folder = directoryOf(loader::programPath());
-    for (const char *file : {"QtCore4.dll", "QtCored4.dll"}) {
+    for (const char *file : quorvane::qt4::kQtCoreFiles) {
         if (!fileExists(folder + file))
             continue;
         loader::Failure failure;
