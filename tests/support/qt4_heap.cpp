@@ -1,6 +1,5 @@
 #include "qt4_heap.h"
 
-#include <pthread.h>
 
 extern "C" {
 void *__libc_malloc(std::size_t size);
@@ -32,13 +31,15 @@ struct Block {
     int owner;
 };
 
+// Whether this thread is the counted one: a thread's own flag, so that the others'
+// allocations (a fuzzer's watchdog) read nothing the counted thread writes.
+thread_local bool countedHere = false;
 // The counted thread's state: only it reads or writes what follows. `active` from
 // track() to untrack(), whatever a Pause does to `tracking`, so that a block freed
 // while paused is still forgotten.
 bool active = false;
 bool tracking = false;
 bool recording = false;
-pthread_t counted;
 int refuseAt = 0;
 int allocationsSeen = 0;
 Event events[kMaxEvents];
@@ -48,7 +49,7 @@ int highest = 0;  // blocks[highest..] have never been used since track()
 
 bool countedThread()
 {
-    return (active || recording) && pthread_equal(pthread_self(), counted);
+    return countedHere && (active || recording);
 }
 
 void note(Kind kind, std::size_t size)
@@ -119,7 +120,7 @@ void track()
         b.p = 0;
     highest = 0;
     overflow = false;
-    counted = pthread_self();
+    countedHere = true;
     active = tracking = true;
 }
 
@@ -152,8 +153,7 @@ void record(int refuseNth)
     eventCount = 0;
     allocationsSeen = 0;
     refuseAt = refuseNth;
-    if (!tracking)
-        counted = pthread_self();
+    countedHere = true;
     recording = true;
 }
 
