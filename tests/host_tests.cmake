@@ -55,7 +55,7 @@ gtest_discover_tests(host_gatherer_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60
 
 # The Windows line's write queue, which is plain Qt Core.
 add_executable(write_queue_test write_queue_test.cpp)
-target_link_libraries(write_queue_test PRIVATE quorvane_tool_common GTest::gtest_main)
+target_link_libraries(write_queue_test PRIVATE quorvane_tool_parts GTest::gtest_main)
 quorvane_tool_target(write_queue_test)
 gtest_discover_tests(write_queue_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 

@@ -4,7 +4,7 @@
 // master does not is a failure here.
 
 #include "support/host_library.h"
-#include "tools/common/messages.h"
+#include "tools/words/messages.h"
 #include "tools/master/commands.h"
 
 #include "interface/register_map.h"

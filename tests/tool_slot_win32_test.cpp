@@ -4,7 +4,7 @@
 // watcher for a foreign thread does its clean-up as that thread ends, which for the
 // port's reader is just before the program exits.
 
-#include "tools/common/slot.h"
+#include "tools/console/slot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Windows line's write queue: an overlapped write reads its bytes from where they
 // were when it was posted, so nothing queued behind it may move them.
 
-#include "tools/common/write_queue.h"
+#include "tools/line/write_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "simulation.h"
 
-#include "tools/common/messages.h"
+#include "tools/words/messages.h"
 
 #include <random>
 

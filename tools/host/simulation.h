@@ -3,9 +3,9 @@
 // told of each exchange after it, and shown on request.
 #pragma once
 
-#include "tools/common/command_line.h"
-#include "tools/common/presets.h"
-#include "tools/common/slot.h"
+#include "tools/words/command_line.h"
+#include "tools/registers/presets.h"
+#include "tools/console/slot.h"
 #include "tools/unit/model.h"
 
 #include <QString>

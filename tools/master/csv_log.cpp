@@ -1,6 +1,6 @@
 #include "csv_log.h"
 
-#include "tools/common/messages.h"
+#include "tools/words/messages.h"
 
 #include <QDateTime>
 

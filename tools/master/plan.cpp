@@ -1,7 +1,7 @@
 #include "plan.h"
 
-#include "tools/common/help_words.h"
-#include "tools/common/messages.h"
+#include "tools/words/help_words.h"
+#include "tools/words/messages.h"
 
 using tools::Fault;
 

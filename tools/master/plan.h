@@ -5,8 +5,8 @@
 
 #include "commands.h"
 
-#include "tools/common/command_line.h"
-#include "tools/common/line.h"
+#include "tools/words/command_line.h"
+#include "tools/line/line.h"
 
 #include <vector>
 

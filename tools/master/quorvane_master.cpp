@@ -7,8 +7,8 @@
 #include "plan.h"
 #include "session.h"
 
-#include "tools/common/console.h"
-#include "tools/common/messages.h"
+#include "tools/console/console.h"
+#include "tools/words/messages.h"
 
 #include <QCoreApplication>
 

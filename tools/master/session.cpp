@@ -1,7 +1,7 @@
 #include "session.h"
 
-#include "tools/common/messages.h"
-#include "tools/common/stop_signals.h"
+#include "tools/words/messages.h"
+#include "tools/console/stop_signals.h"
 
 #include <QCoreApplication>
 

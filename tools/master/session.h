@@ -6,7 +6,7 @@
 #include "csv_log.h"
 #include "plan.h"
 
-#include "tools/common/slot.h"
+#include "tools/console/slot.h"
 
 #include <QByteArray>
 

@@ -6,7 +6,7 @@
 // releases the port and its lock.
 #pragma once
 
-#include "slot.h"
+#include "tools/console/slot.h"
 
 #include <functional>
 #include <memory>

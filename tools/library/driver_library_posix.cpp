@@ -3,9 +3,9 @@
 // them kills the process with SIGBUS. Its own program headers say how long it must be,
 // so that is checked first.
 
-#include "driver_library.h"
+#include "tools/library/driver_library.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 #include <QDir>
 #include <QFile>

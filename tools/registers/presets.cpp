@@ -1,6 +1,6 @@
-#include "presets.h"
+#include "tools/registers/presets.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "command_line.h"
-#include "console.h"
+#include "tools/words/command_line.h"
+#include "tools/console/console.h"
 
 namespace tools {
 

@@ -1,8 +1,8 @@
-#include "command_line.h"
-#include "console.h"
-#include "messages.h"
-#include "system_message_win32.h"
-#include "unwind_tables_win32.h"
+#include "tools/words/command_line.h"
+#include "tools/console/console.h"
+#include "tools/words/messages.h"
+#include "tools/words/system_message_win32.h"
+#include "tools/console/unwind_tables_win32.h"
 
 #include <QCoreApplication>
 

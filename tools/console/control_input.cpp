@@ -1,6 +1,6 @@
-#include "control_input.h"
+#include "tools/console/control_input.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 namespace tools {
 

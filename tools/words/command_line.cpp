@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "tools/words/command_line.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "system_message_win32.h"
+#include "tools/words/system_message_win32.h"
 
 namespace tools {
 

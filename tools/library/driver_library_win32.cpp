@@ -6,10 +6,10 @@
 // The loader's messages name the file they are about ("%1 is not a valid Win32
 // application"): the insert is the file's path.
 
-#include "driver_library.h"
+#include "tools/library/driver_library.h"
 
-#include "messages.h"
-#include "system_message_win32.h"
+#include "tools/words/messages.h"
+#include "tools/words/system_message_win32.h"
 
 #include <QDir>
 #include <QFile>

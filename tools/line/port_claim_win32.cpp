@@ -1,6 +1,6 @@
-#include "port_claim_win32.h"
+#include "tools/line/port_claim_win32.h"
 
-#include "system_message_win32.h"
+#include "tools/words/system_message_win32.h"
 
 namespace tools {
 

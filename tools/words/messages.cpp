@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "tools/words/messages.h"
 
-#include "console.h"
+#include "tools/console/console.h"
 
 #include <QTime>
 

@@ -5,7 +5,7 @@
 // control_input.cpp's.
 #pragma once
 
-#include "slot.h"
+#include "tools/console/slot.h"
 
 #include <QByteArray>
 #include <QString>

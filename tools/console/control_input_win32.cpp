@@ -3,7 +3,7 @@
 // loop. At the end the thread may still be blocked in its read: it is left to the
 // process's exit, and what it reads after the ControlInput is gone is dropped.
 
-#include "control_input.h"
+#include "tools/console/control_input.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -4,9 +4,9 @@
 // handler returns, so the handler waits (a few seconds at most, as Windows allows)
 // until the program has printed its summary and released the port.
 
-#include "stop_signals.h"
+#include "tools/console/stop_signals.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 #include <io.h>
 #include <windows.h>

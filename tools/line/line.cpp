@@ -1,6 +1,6 @@
-#include "line.h"
+#include "tools/line/line.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 namespace tools {
 

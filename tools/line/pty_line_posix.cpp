@@ -6,10 +6,10 @@
 // paused nothing is taken from the terminal side: its buffer fills and the master's
 // writes wait.
 
-#include "line.h"
+#include "tools/line/line.h"
 
-#include "slot.h"
-#include "messages.h"
+#include "tools/console/slot.h"
+#include "tools/words/messages.h"
 
 #include <QSocketNotifier>
 

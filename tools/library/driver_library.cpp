@@ -1,6 +1,6 @@
-#include "driver_library.h"
+#include "tools/library/driver_library.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "help_words.h"
+#include "tools/words/help_words.h"
 
 namespace tools {
 

@@ -13,10 +13,10 @@
 // another name (a link to it) is locked under its own name too, so that a second
 // program cannot share it through an alias.
 
-#include "line.h"
+#include "tools/line/line.h"
 
-#include "slot.h"
-#include "messages.h"
+#include "tools/console/slot.h"
+#include "tools/words/messages.h"
 
 #include <QCoreApplication>
 #include <QFile>

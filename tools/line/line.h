@@ -4,7 +4,7 @@
 // pseudo-terminal the host makes). The event loop is Qt's; callbacks run from it.
 #pragma once
 
-#include "command_line.h"
+#include "tools/words/command_line.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "control_input.h"
+#include "tools/console/control_input.h"
 
 #include <QSocketNotifier>
 

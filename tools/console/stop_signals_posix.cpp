@@ -1,8 +1,8 @@
 // The handlers only write the signal's number to a self-pipe; the event loop reads it.
 
-#include "stop_signals.h"
+#include "tools/console/stop_signals.h"
 
-#include "messages.h"
+#include "tools/words/messages.h"
 
 #include <QSocketNotifier>
 

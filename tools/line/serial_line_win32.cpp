@@ -26,13 +26,13 @@
 //
 // Also here: --pty, which Windows has no counterpart for.
 
-#include "line.h"
+#include "tools/line/line.h"
 
-#include "slot.h"
-#include "messages.h"
-#include "port_claim_win32.h"
-#include "system_message_win32.h"
-#include "write_queue.h"
+#include "tools/console/slot.h"
+#include "tools/words/messages.h"
+#include "tools/line/port_claim_win32.h"
+#include "tools/words/system_message_win32.h"
+#include "tools/line/write_queue.h"
 
 #include <QByteArray>
 
