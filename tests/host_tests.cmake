@@ -69,3 +69,6 @@ add_executable(unit_model_test unit_model_test.cpp)
 target_link_libraries(unit_model_test PRIVATE quorvane_unit GTest::gtest_main)
 quorvane_tool_target(unit_model_test)
 gtest_discover_tests(unit_model_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# quorvane-host --web: the page, its server and the browser tests.
+include(web_tests.cmake)
