@@ -65,7 +65,8 @@ Address parseAddress(const QString &text)
 Page::Page(const Address &address, std::function<Answer(const QString &)> control)
     : address_(address), control_(std::move(control)), wake_([this] {
           controls_.drain([this](const std::string &op) { return control_(QString::fromUtf8(op.c_str())); });
-      })
+      }),
+      looks_([this] { look(); })
 {
     controls_.wake = [this] { wake_.post(); };
     const std::string token = makeToken();
@@ -86,7 +87,9 @@ Page::~Page()
 
 QString Page::url() const
 {
-    return QString("http://%1:%2/").arg(QString::fromStdString(address_.host)).arg(address_.port);
+    // Served on every address: this machine's own is one of them.
+    const std::string host = address_.host == "0.0.0.0" ? "127.0.0.1" : address_.host;
+    return QString("http://%1:%2/").arg(QString::fromStdString(host)).arg(address_.port);
 }
 
 QString Page::exposureNote() const
@@ -100,9 +103,40 @@ void Page::line(LineKind kind, const QString &text)
     store_.addLine(kind, utf8(text));
 }
 
-void Page::unitState(const QString &state, bool simulated)
+void Page::watch(const tools::Registers &regs, std::function<UnitView()> unit)
 {
-    store_.setUnitState(utf8(state), simulated);
+    regs_ = &regs;
+    unit_ = std::move(unit);
+    look();
+    looks_.start(kLookMs, true);
+}
+
+void Page::look()
+{
+    if (!regs_)
+        return;
+    const tools::Registers &regs = *regs_;
+    store_.setRegisters(regs);
+    if (!unit_) {
+        store_.setUnitState(std::string(), false);
+        return;
+    }
+    const UnitView unit = unit_();
+    store_.setUnitState(utf8(unit.state), true);
+    Sample s;
+    s.time = unit.time;
+    const auto tenths = [&regs](int word, bool isSigned) {
+        const quint16 raw = regs.words[std::size_t(word)];
+        return (isSigned ? double(qint16(raw)) : double(raw)) / 10;
+    };
+    s.values[Rtv1Temperature] = tenths(quorvane::kRtv1TemperatureWord, true);
+    s.values[Rti1Temperature] = tenths(quorvane::kRti1TemperatureWord, true);
+    s.values[SetValue] = tenths(quorvane::kRts1TemperatureWord, true);
+    s.values[Flow] = tenths(quorvane::kRfv1FlowWord, false);
+    s.values[Pressure] = tenths(quorvane::kRpv1PressureWord, false);
+    for (int i = 0; i < 6; ++i)
+        s.alarms |= std::uint8_t((regs.bits[std::size_t(kAlarmBits[i])] != 0) << i);
+    store_.addSample(s);
 }
 
 } // namespace web

@@ -16,6 +16,12 @@
 
 namespace web {
 
+// What the page shows of the simulated unit, asked at each look.
+struct UnitView {
+    double time = 0;  // the unit's own, in seconds
+    QString state;    // the host's line for it ("unit at 12.3 s, running ...")
+};
+
 // "[ADDRESS:]PORT": an IPv4 address (default 127.0.0.1) and a port, 0 for any free
 // one. A Fault for anything else.
 Address parseAddress(const QString &text);
@@ -32,11 +38,14 @@ public:
     bool reachableFromOutside() const { return address_.host != "127.0.0.1"; }
     QString exposureNote() const;
 
-    // The host's events, on the main thread.
+    // The host's registers, and with --simulate its unit, looked at every kLookMs on
+    // the main thread: copied for the page, and a sample of the curves taken.
+    static const int kLookMs = 100;
+    void watch(const tools::Registers &regs, std::function<UnitView()> unit = nullptr);
+    void look();
+
+    // A line as the terminal shows it (printed or not), on the main thread.
     void line(LineKind kind, const QString &text);
-    void registers(const tools::Registers &regs) { store_.setRegisters(regs); }
-    void unitState(const QString &state, bool simulated);
-    void sample(const Sample &s) { store_.addSample(s); }
 
     const Store &store() const { return store_; }
 
@@ -46,6 +55,9 @@ private:
     ControlsQueue controls_;
     std::function<Answer(const QString &)> control_;
     tools::Slot wake_;
+    const tools::Registers *regs_ = nullptr;
+    std::function<UnitView()> unit_;
+    tools::Timer looks_;
     std::unique_ptr<Server> server_;
 };
 
