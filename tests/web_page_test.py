@@ -132,8 +132,14 @@ def start_host(args, web):
     return host, url
 
 
+def text(page, element_id):
+    """An element's text read in the page: the page rebuilds some of them at each update."""
+    return page.execute_script("const e = document.getElementById(arguments[0]); return e ? e.textContent : '';",
+                               element_id)
+
+
 def log_lines(page):
-    return [e.text for e in page.find_elements("css selector", "#log div")]
+    return page.execute_script("return [...document.querySelectorAll('#log div')].map(d => d.textContent);")
 
 
 def log_with(page, text):
@@ -141,19 +147,19 @@ def log_with(page, text):
 
 
 def register(page, name):
-    return page.find_element("id", "reg-" + name).find_elements("tag name", "td")[1].text
+    return page.execute_script("return document.getElementById(arguments[0]).cells[1].textContent;", "reg-" + name)
 
 
 def open_page(work, url):
     page = browser(work)
     page.get(url)
-    until("the page live", lambda: page.find_element("id", "link").text == "live")
+    until("the page live", lambda: text(page, "link") == "live")
     return page
 
 
 def control(page, button_id, expect):
     page.find_element("id", button_id).click()
-    return until("the answer %r" % expect, lambda: expect in page.find_element("id", "answer").text)
+    return until("the answer %r" % expect, lambda: expect in text(page, "answer"))
 
 
 def case_exchange(args, host, url, page):
@@ -162,11 +168,12 @@ def case_exchange(args, host, url, page):
     check(status == 0, "RTV1: status %d, %r" % (status, out))
     value = re.fullmatch(r"RTV1 temperature (-?[0-9.]+) °C", out).group(1)
     host.line_matching(r'"RTV1\\r\\n" -> ')
-    line = log_with(page, '"RTV1\\r\\n" -> "+%04.1f C$\\r\\n"' % float(value))
+    reply = ("-" if value.startswith("-") else "+") + "%04.1f C$" % abs(float(value))
+    line = log_with(page, '"RTV1\\r\\n" -> "%s\\r\\n"' % reply)
     check("bit 22 RTV1 handled" in line, "the log line lacks the register written: %r" % line)
     if args.simulated:
         until("the RTV1 temperature on the plot",
-                       lambda: page.find_element("id", "legend-rtv1").text.endswith(" %s °C" % value))
+                       lambda: text(page, "legend-rtv1").endswith(" %s °C" % value))
         points = page.execute_script("return plotted(1).map(p => p[1].toFixed(1));")
         check(value in points, "%s not among the plotted RTV1 points %r" % (value, points[-5:]))
         screenshot(args, page)
@@ -180,10 +187,11 @@ def screenshot(args, page):
     for command in (["STR1"], ["SET1", "95.0"], ["SET1", "45.0"]):
         status, out = master(args, *command)
         check(status == 0, "%s: status %d, %r" % (command, status, out))
-    log_with(page, "set value 95.0 refused")
+        if command[-1] == "95.0":  # refused: the refused-set alarm on its lane until one is taken
+            log_with(page, "set value 95.0 refused")
+            until("alarm_3 on the plot", lambda: "alarm_3" in text(page, "legend-alarms"))
     log_with(page, "set value 45.0 taken")
-    until("the temperature on its way to 45.0", lambda: float(
-        page.find_element("id", "legend-rtv1").text.split()[2]) > 35)
+    until("the temperature on its way to 45.0", lambda: float(text(page, "legend-rtv1").split()[2]) > 35)
     shot = os.path.join(args.artefacts, "web-page-%s.png" % args.case)
     page.save_screenshot(shot)
     with open(shot, "rb") as f:
@@ -278,9 +286,9 @@ def main():
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--master", required=True)
     parser.add_argument("--master-port")
-    parser.add_argument("host", nargs=argparse.REMAINDER)
-    args = parser.parse_args()
-    args.host = [a for a in args.host if a != "--"]
+    split = sys.argv.index("--") if "--" in sys.argv else len(sys.argv)
+    args = parser.parse_args(sys.argv[1:split])
+    args.host = sys.argv[split + 1:]
     args.simulated = "--simulate" in args.host
     os.makedirs(args.artefacts, exist_ok=True)
     args.work = tempfile.mkdtemp(dir=os.makedirs(args.work, exist_ok=True) or args.work, prefix=args.case + "-")
@@ -292,8 +300,10 @@ def main():
             host, url = start_host(args, "127.0.0.1:0")
             page = open_page(args.work, url)
             CASES[args.case](args, host, url, page)
-            check(not [e for e in page.get_log("browser") if e["level"] == "SEVERE"] if hasattr(page, "get_log") else True,
-                  "the page logged errors")
+            # The token case's refused POSTs are the only errors a page may log.
+            errors = [e for e in page.get_log("browser") if e["level"] == "SEVERE" and
+                      not (args.case == "token" and "/control" in e["message"] and " 403 " in e["message"])]
+            check(not errors, "the page logged errors: %r" % errors)
     except Failed as e:
         print("FAIL (%s): %s" % (args.case, e), file=sys.stderr)
         if host:

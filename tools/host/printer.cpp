@@ -55,12 +55,14 @@ QString silence(const Frame &e)
     return "-> no reply (the driver has no command of this keyword and size)";
 }
 
-void stamped(const QString &text)
-{
-    tools::printLine(tools::timeOfDay() + "  " + text);
-}
-
 } // namespace
+
+Printer::Printer(bool quiet, bool hex, Out out) : quiet_(quiet), hex_(hex), out_(out ? out : Out(tools::printLine)) {}
+
+void Printer::stamped(const QString &text) const
+{
+    out_(tools::timeOfDay() + "  " + text);
+}
 
 QString unitHead(double unitTime, bool running)
 {

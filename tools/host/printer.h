@@ -5,6 +5,7 @@
 
 #include "tools/host/observer.h"
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -13,7 +14,9 @@ namespace host {
 class Printer : public Observer {
 public:
     // `quiet`: no line per exchange (the notes and the summary still); `hex`: bytes as hex.
-    Printer(bool quiet, bool hex) : quiet_(quiet), hex_(hex) {}
+    // Each line goes to `out`: the terminal's, or another face's (the page's).
+    using Out = std::function<void(const QString &line)>;
+    Printer(bool quiet, bool hex, Out out = nullptr);
 
     void dropped(const Dropped &e) override;
     void frameTaken(const Frame &e) override;
@@ -38,9 +41,11 @@ private:
     // The exchange line: the bytes, what came of them, the writes, the unit's note.
     // `unitNote` by value: it is usually unitNote_, which the line clears.
     void line(const QByteArray &bytes, const QString &outcome, const QString unitNote = QString());
+    void stamped(const QString &text) const;
 
     const bool quiet_;
     const bool hex_;
+    const Out out_;
     std::map<Register, int> writes_;     // the value written, since the last line
     std::map<Register, Count> written_;  // over the run
     QString unitNote_;                   // the unit after this frame

@@ -167,6 +167,8 @@ void Server::routes()
                        "connect-src 'self'; img-src 'self'; form-action 'none'; frame-ancestors 'none'");
         res.set_content(page_, "text/html; charset=utf-8");
     });
+    // Browsers ask for it unbidden; the page has none.
+    http_->Get("/favicon.ico", [](const Request &, Response &res) { res.status = 204; });
     http_->Get("/state", [this](const Request &req, Response &res) {
         const auto after = [&req](const char *name) {
             return req.has_param(name) ? std::strtoull(req.get_param_value(name).c_str(), nullptr, 10) : 0ULL;
