@@ -19,6 +19,14 @@ if(NOT QUORVANE_SOCAT)
     message(FATAL_ERROR "The COM port tests need socat (cmake/deps.sh tools)")
 endif()
 
+# The page's cases drive Linux's headless chromium with Debian's python3 and Selenium.
+find_program(QUORVANE_WEB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+execute_process(COMMAND ${QUORVANE_WEB_PYTHON} -c "import selenium" RESULT_VARIABLE no_selenium
+                OUTPUT_QUIET ERROR_QUIET)
+if(NOT QUORVANE_WEB_PYTHON OR no_selenium)
+    message(FATAL_ERROR "The page's tests under Wine need Debian's python3 with python3-selenium (cmake/deps.sh web)")
+endif()
+
 # Case and COM number; a port leads to host-com/comN, where that test's cable puts its end.
 set(host_wine_cases
     windows-host-exchanges 21
@@ -49,6 +57,13 @@ list(APPEND host_wine_cases
     windows-host-simulate 45
     windows-master-csv 46
 )
+# quorvane-host.exe --web: its page in a browser on Linux.
+set(page_wine_cases
+    windows-host-page-exchange 47
+    windows-host-page-gate 48
+    windows-host-page-token 49
+)
+list(APPEND host_wine_cases ${page_wine_cases})
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.
 set(headless_wine_cases
@@ -97,11 +112,16 @@ function(host_wine_tests prefix cases)
             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_test.sh ${name} ${number})
         set_tests_properties(host.wine.${name} PROPERTIES
             TIMEOUT 120
-            ENVIRONMENT "WINEPREFIX=${prefix};QUORVANE_WIN_TOOLS=${tools_dir};QUORVANE_LINUX_TOOLS=${QUORVANE_TEST_LINUX_TOOLS};QUORVANE_DEVICES=${com_devices};QUORVANE_SOCAT=${QUORVANE_SOCAT};QUORVANE_PYTHON=${QUORVANE_PYTHON};QUORVANE_WORK=${CMAKE_CURRENT_BINARY_DIR}/host-wine")
+            ENVIRONMENT "WINEPREFIX=${prefix};QUORVANE_WIN_TOOLS=${tools_dir};QUORVANE_LINUX_TOOLS=${QUORVANE_TEST_LINUX_TOOLS};QUORVANE_DEVICES=${com_devices};QUORVANE_SOCAT=${QUORVANE_SOCAT};QUORVANE_PYTHON=${QUORVANE_PYTHON};QUORVANE_WEB_PYTHON=${QUORVANE_WEB_PYTHON};QUORVANE_WORK=${CMAKE_CURRENT_BINARY_DIR}/host-wine")
     endforeach()
 endfunction()
 host_wine_tests(${com_prefix} "${host_wine_cases}")
 host_wine_tests(${headless_prefix} "${headless_wine_cases}")
+foreach(item IN LISTS page_wine_cases)
+    if(NOT item MATCHES "^[0-9]+$")
+        set_tests_properties(host.wine.${item} PROPERTIES TIMEOUT 240)
+    endif()
+endforeach()
 if(QUORVANE_PYTHON)
     # Some thousand exchanges fill the line first; 50 s on a busy machine of 15 cores.
     set_tests_properties(host.wine.windows-host-paused-line PROPERTIES TIMEOUT 300)
