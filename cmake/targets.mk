@@ -69,7 +69,8 @@ win32:
 # QtCore4.dll (the host's Qt is bound at run time) and only Windows' own DLLs and the
 # system's C runtime, since the compiler's runtime is linked in; so does
 # quorvane-check.exe. Its version resource carries the project's version. The tools
-# link Qt as a Qt program does: QtCore4.dll besides.
+# link Qt as a Qt program does: QtCore4.dll besides; the host Windows' WS2_32.dll too,
+# for its page's server.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
 WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
 check-windows-exports: win32
@@ -83,7 +84,8 @@ check-windows-exports: win32
 	    sort > $(BUILD_WIN32)/exports-expected.txt
 	@sed -n 's/^[[:space:]]*DLL Name: //p' $(BUILD_WIN32)/objdump-p.txt | sort > $(BUILD_WIN32)/imports.txt
 	@printf '%s\n' KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/imports-expected.txt
-	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/tool-imports-expected.txt
+	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/quorvane-master-imports-expected.txt
+	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll WS2_32.dll | sort > $(BUILD_WIN32)/quorvane-host-imports-expected.txt
 	@i686-w64-mingw32-windres -i $(WIN32_DLL) -O rc > $(BUILD_WIN32)/resources.rc
 	@ok=yes; \
 	diff -u $(BUILD_WIN32)/exports-expected.txt $(BUILD_WIN32)/exports.txt || \
@@ -99,10 +101,10 @@ check-windows-exports: win32
 	    { echo "check-windows-exports: quorvane-check.exe imports other DLLs (above)"; ok=no; }; \
 	for tool in quorvane-host quorvane-master; do \
 	    $(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/$$tool.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/$$tool-imports.txt; \
-	    diff -u $(BUILD_WIN32)/tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
+	    diff -u $(BUILD_WIN32)/$$tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
 	        { echo "check-windows-exports: $$tool.exe imports other DLLs (above)"; ok=no; }; \
 	done; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION); quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION); quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides (the host Winsock's WS2_32.dll too, for its page)"
 
 # The package for integrators: the DLL, the check program, the bench tools, a README and
 # checksums of every file; and bench/, to try the tools on a machine without the host:
