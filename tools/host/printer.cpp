@@ -57,11 +57,14 @@ QString silence(const Frame &e)
 
 } // namespace
 
-Printer::Printer(bool quiet, bool hex, Out out) : quiet_(quiet), hex_(hex), out_(out ? out : Out(tools::printLine)) {}
+Printer::Printer(bool quiet, bool hex, Out out, Now now)
+    : quiet_(quiet), hex_(hex), out_(out ? out : Out(tools::printLine)), now_(now ? now : Now(tools::timeOfDay))
+{
+}
 
 void Printer::stamped(const QString &text) const
 {
-    out_(tools::timeOfDay() + "  " + text);
+    out_(now_() + "  " + text);
 }
 
 QString unitHead(double unitTime, bool running)

@@ -14,9 +14,11 @@ namespace host {
 class Printer : public Observer {
 public:
     // `quiet`: no line per exchange (the notes and the summary still); `hex`: bytes as hex.
-    // Each line goes to `out`: the terminal's, or another face's (the page's).
+    // Each line goes to `out`: the terminal's, or another face's (the page's), with the
+    // time of day from `now` (the clock's, unless a face replays events later).
     using Out = std::function<void(const QString &line)>;
-    Printer(bool quiet, bool hex, Out out = nullptr);
+    using Now = std::function<QString()>;
+    Printer(bool quiet, bool hex, Out out = nullptr, Now now = nullptr);
 
     void dropped(const Dropped &e) override;
     void frameTaken(const Frame &e) override;
@@ -46,6 +48,7 @@ private:
     const bool quiet_;
     const bool hex_;
     const Out out_;
+    const Now now_;
     std::map<Register, int> writes_;     // the value written, since the last line
     std::map<Register, Count> written_;  // over the run
     QString unitNote_;                   // the unit after this frame

@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         std::unique_ptr<host::PageFace> page;
         if (options.isSet("web")) {
             page = std::make_unique<host::PageFace>(web::parseAddress(options.value("web")), options.isSet("hex"),
-                                                    regs, unit.get(), controls);
+                                                    regs, unit.get(), controls, clock);
             observers.add(page.get());
         }
         std::unique_ptr<tools::ControlInput> control;

@@ -103,10 +103,11 @@ void Page::line(LineKind kind, const QString &text)
     store_.addLine(kind, utf8(text));
 }
 
-void Page::watch(const tools::Registers &regs, std::function<UnitView()> unit)
+void Page::watch(const tools::Registers &regs, std::function<UnitView()> unit, std::function<void()> before)
 {
     regs_ = &regs;
     unit_ = std::move(unit);
+    before_ = std::move(before);
     look();
     looks_.start(kLookMs, true);
 }
@@ -115,6 +116,8 @@ void Page::look()
 {
     if (!regs_)
         return;
+    if (before_)
+        before_();
     const tools::Registers &regs = *regs_;
     store_.setRegisters(regs);
     if (!unit_) {

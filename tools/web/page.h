@@ -39,9 +39,11 @@ public:
     QString exposureNote() const;
 
     // The host's registers, and with --simulate its unit, looked at every kLookMs on
-    // the main thread: copied for the page, and a sample of the curves taken.
+    // the main thread: copied for the page, and a sample of the curves taken; first
+    // `before` (the host's lines since the last look).
     static const int kLookMs = 100;
-    void watch(const tools::Registers &regs, std::function<UnitView()> unit = nullptr);
+    void watch(const tools::Registers &regs, std::function<UnitView()> unit = nullptr,
+               std::function<void()> before = nullptr);
     void look();
 
     // A line as the terminal shows it (printed or not), on the main thread.
@@ -57,6 +59,7 @@ private:
     tools::Slot wake_;
     const tools::Registers *regs_ = nullptr;
     std::function<UnitView()> unit_;
+    std::function<void()> before_;
     tools::Timer looks_;
     std::unique_ptr<Server> server_;
 };
