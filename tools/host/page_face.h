@@ -38,8 +38,9 @@ public:
     void note(const Note &e) override { keep(Pending::NoteEvent, &Pending::note, e); }
 
 private:
-    // Events between two looks; about five make an exchange.
-    static const int kPending = 512;
+    // Events between two looks; about five make an exchange, so some forty exchanges
+    // a look, more than a reader follows, and little to make into lines at once.
+    static const int kPending = 200;
     // One event as heard; a slot is assigned again and again, which reuses its room.
     struct Pending {
         enum Kind { DroppedEvent, FrameEvent, WritesEvent, UnitEvent, FaultedEvent, QueuedEvent, NoteEvent };

@@ -75,6 +75,9 @@ Server::Server(Store &store, ControlsQueue &controls, std::string page, std::str
     http_->set_tcp_nodelay(true);
     http_->set_payload_max_length(kMaxBody);
     http_->set_read_timeout(5, 0);
+    // An idle connection holds one of the server's threads: a page asks again within
+    // 200 ms, and a client that sent bytes of no request is let go soon.
+    http_->set_keep_alive_timeout(2);
     http_->set_write_timeout(5, 0);
     http_->set_default_headers({{"Cache-Control", "no-store"},
                                 {"X-Content-Type-Options", "nosniff"},
