@@ -8,14 +8,7 @@ gtest_discover_tests(web_server_test TEST_PREFIX "web." DISCOVERY_TIMEOUT 60 NO_
 # The page in Debian's headless chromium (tests/web_page_test.py), against the host on
 # a pseudo-terminal of its own with the master on it: each case its own host, port,
 # browser profile and work folder. The screenshots stay in web-artefacts/.
-# Debian's python3, the one python3-selenium is installed for (a python3 of one's own
-# may come first on PATH).
-find_program(QUORVANE_WEB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-execute_process(COMMAND ${QUORVANE_WEB_PYTHON} -c "import selenium" RESULT_VARIABLE no_selenium
-                OUTPUT_QUIET ERROR_QUIET)
-if(NOT QUORVANE_WEB_PYTHON OR no_selenium)
-    message(FATAL_ERROR "The page's browser tests need Debian's python3 with python3-selenium (cmake/deps.sh web)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/web_python.cmake)
 set(web_test ${CMAKE_CURRENT_SOURCE_DIR}/web_page_test.py)
 set(web_host $<TARGET_FILE:quorvane-host> --pty --preset ${CMAKE_CURRENT_SOURCE_DIR}/web_unit.ini)
 function(web_page_test name case)

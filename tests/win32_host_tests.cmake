@@ -19,13 +19,7 @@ if(NOT QUORVANE_SOCAT)
     message(FATAL_ERROR "The COM port tests need socat (cmake/deps.sh tools)")
 endif()
 
-# The page's cases drive Linux's headless chromium with Debian's python3 and Selenium.
-find_program(QUORVANE_WEB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-execute_process(COMMAND ${QUORVANE_WEB_PYTHON} -c "import selenium" RESULT_VARIABLE no_selenium
-                OUTPUT_QUIET ERROR_QUIET)
-if(NOT QUORVANE_WEB_PYTHON OR no_selenium)
-    message(FATAL_ERROR "The page's tests under Wine need Debian's python3 with python3-selenium (cmake/deps.sh web)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/web_python.cmake)
 
 # Case and COM number; a port leads to host-com/comN, where that test's cable puts its end.
 set(host_wine_cases
