@@ -10,8 +10,8 @@
 //
 // With --page, two simulating hosts join them: one serving its page (--web), which a
 // poller asks for its state four times a second as an open page does, and one without
-// it, to set it against. With --soak SECONDS the page's host then answers requests for
-// that long, its memory read every minute.
+// it, to set it against. With --soak SECONDS the two then answer requests in turn for
+// that long, their memory read every minute.
 //
 //   quorvane_pty_roundtrip [--requests N]    (default 1000, after 100 unmeasured)
 //       [--wine TOOLS PREFIX DEVICES COM]   TOOLS: quorvane-host.exe, Quorvane.dll, Qt and
@@ -336,8 +336,10 @@ int main(int argc, char **argv)
         all.resize(all.size() + 2);
         all[withoutPage].name = "--simulate --quiet";
         all[withPage].name = "--simulate --quiet --web, 4 polls/s";
+        // At 20 times the clock the plots' ten minutes of unit time fill in 30 s: the
+        // soak's memory is then the page's at its fullest.
         const std::vector<std::string> args = {host, "--pty", "--library", library, "--preset", unitIni,
-                                               "--simulate", "--quiet"};
+                                               "--simulate", "--speed", "20", "--quiet"};
         start(all[withoutPage], args);
         std::vector<std::string> web = args;
         web.insert(web.end(), {"--web", "127.0.0.1:0"});
@@ -361,21 +363,26 @@ int main(int argc, char **argv)
     }
     std::vector<std::string> soakLines;
     if (soakSeconds) {
-        // As many requests as the page's host answers, the page polled all along.
+        // The two simulating hosts in turn, as many requests as they answer, the page
+        // polled all along: the memory of the one with the page beside the one without.
         using Clock = std::chrono::steady_clock;
         const Clock::time_point begin = Clock::now();
         long answered = 0;
         int minute = 0;
         const auto reading = [&](int at) {
-            char text[160];
-            std::snprintf(text, sizeof text, "  %3d s  %9ld requests  resident %6ld KiB  %6ld polls, %ld failed",
-                          at, answered, bench::residentKib(all[withPage].pid), poller->polls(), poller->failures());
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "  %3d s  %9ld requests each  resident %6ld KiB with the page, %6ld KiB without  "
+                          "%6ld polls, %ld failed",
+                          at, answered, bench::residentKib(all[withPage].pid), bench::residentKib(all[withoutPage].pid),
+                          poller->polls(), poller->failures());
             soakLines.push_back(text);
             std::fprintf(stderr, "%s\n", text);
         };
         reading(0);
         while (Clock::now() - begin < std::chrono::seconds(soakSeconds)) {
             roundTrip(all[withPage]);
+            roundTrip(all[withoutPage]);
             ++answered;
             if (Clock::now() - begin >= std::chrono::seconds(60 * (minute + 1)))
                 reading(60 * ++minute);
@@ -415,7 +422,7 @@ int main(int argc, char **argv)
                     "without it: median %.3f (p99 %.3f)\n",
                     polls, pollFailures, rssBefore, rssAfter, median <= 1.05 ? "met" : "NOT MET", median, p99);
         if (!soakLines.empty()) {
-            std::printf("\nThe page's host answering requests for %d s, the page open:\n", soakSeconds);
+            std::printf("\nThe two simulating hosts answering requests in turn for %d s, the page open:\n", soakSeconds);
             for (const std::string &line : soakLines)
                 std::printf("%s\n", line.c_str());
         }
