@@ -211,6 +211,14 @@ def case_gate(args, host, url, page):
     control(page, "gate-open", "gate open")
     status, out = master(args, "RTV1")
     check(status == 0, "RTV1 after the gate opened again: status %d, %r" % (status, out))
+    # A register set from the page's form, and an operation the host has not.
+    page.find_element("id", "assign").send_keys("set_value=12.5")
+    control(page, "set", "set word 20 set value = 12.5")
+    host.line_matching(r"set word 20 set value = 12\.5$")
+    until("the set value in the table", lambda: register(page, "set_value") == "12.5")
+    page.find_element("id", "operation").send_keys("frobnicate 3")
+    control(page, "run", "ignored 'frobnicate 3': use 'word N=V'")
+    check("refused" in page.find_element("id", "answer").get_attribute("class"), "a refusal not shown as one")
 
 
 def case_token(args, host, url, page):
