@@ -50,12 +50,15 @@ check-pedantic:
 # MinGW's posix thread model: the host's page server needs std::thread. Each binary
 # links its C++ runtime in, so none meets Qt's (built with the win32 model).
 BUILD_WIN32 ?= build-win32
+# Debian's source package of cpp-httplib, for the host's page (tools/web/httplib_source.cmake).
+HTTPLIB_SOURCE ?= $(CURDIR)/../shared/cpp-httplib
 win32:
 	@bash cmake/deps.sh base windows qt4
 	@prefix=$$(bash cmake/qt4.sh win32) && \
 	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_QT4_PREFIX="$$prefix" \
-	    -DQUORVANE_MINGW_THREADS=posix -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
+	    -DQUORVANE_MINGW_THREADS=posix -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON \
+	    -DQUORVANE_HTTPLIB_SOURCE="$(HTTPLIB_SOURCE)"
 	@# The linker stamps each binary with SOURCE_DATE_EPOCH: one linked at another
 	@# commit's time is linked again, as a fresh clone links it.
 	@stamp=$(BUILD_WIN32)/source-date-epoch; \
