@@ -3,6 +3,7 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -300,21 +301,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformatio
 // whom the file's mode keeps out as it keeps out any other user.
 TEST(HostPresetFile, UnreadableFileNamesWhy)
 {
-    char name[] = "/tmp/quorvane-unreadable-XXXXXX";
-    const int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const harness::ScratchFile file;
+    const char *name = file.path().c_str();
     ASSERT_EQ(::chmod(name, 0), 0);
     std::vector<std::string> argv = {kHost, "--pty", "--preset", name};
     if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            ::unlink(name);
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "run as root without setpriv: no user the file's mode keeps out";
-        }
         argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     const Outcome r = harness::run(argv);
-    ::unlink(name);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quorvane-host: cannot read preset file "s + name + ": not readable (Permission denied)\n");

@@ -27,6 +27,8 @@ add_executable(host_tools_test
     host_simulate_test.cpp
     tool_support/child_process.cpp
     tool_support/host_output.cpp
+    tool_support/host_process.cpp
+    tool_support/scratch_file.cpp
     tool_support/serial_cable.cpp
 )
 target_link_libraries(host_tools_test PRIVATE quorvane_test_harness GTest::gtest_main)
