@@ -208,7 +208,7 @@ const BadLine kBadLines[] = {
     {"unit_limits_crossed", true, {"--pty", "--simulate", "--preset", "@unit_limits.ini"},
      "[unit]: set_low 50 is above set_high 40"},
     {"speed_without_simulate", true, {"--pty", "--speed", "10"}, "--speed goes with --simulate"},
-    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate"},
+    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate, --fault or --stdin"},
     {"speed_zero", true, {"--pty", "--simulate", "--speed", "0"},
      "bad --speed '0': how many times faster than the clock, above 0 and at most 10000"},
     {"speed_too_fast", true, {"--pty", "--simulate", "--speed", "1e6"},

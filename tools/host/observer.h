@@ -30,6 +30,7 @@ class Clock {
 public:
     Clock() { timer_.start(); }
     qint64 ms() const { return timer_.elapsed(); }
+    qint64 us() const { return timer_.nsecsElapsed() / 1000; }
 
 private:
     QElapsedTimer timer_;

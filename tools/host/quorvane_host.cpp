@@ -18,6 +18,7 @@
 #include "tools/host/host.h"
 #include "tools/host/printer.h"
 #include "tools/host/simulation.h"
+#include "tools/faults/faults.h"
 
 #include <QCoreApplication>
 
@@ -53,7 +54,8 @@ tools::CommandLine commandLine()
         {"stdin", nullptr, nullptr, "Read register changes and 'show' from standard input while running."},
         {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
         {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
-        {"seed", nullptr, "N", "With --simulate: seed of the unit's noise, to repeat a run (default: a random one, printed)."},
+        {"seed", nullptr, "N", "Seed of the unit's noise and of the faults, to repeat a run (default: a random one, printed)."},
+        {"fault", nullptr, "SPEC", "Misbehave on purpose: KIND[=VALUE][@WHEN], e.g. drop@5%, late=200ms, hang=5s@after100 (tools/README.md). Repeatable."},
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
@@ -138,6 +140,15 @@ int main(int argc, char **argv)
         if (simulation.on && !parameters.inconsistency().empty())
             throw Fault{QString("[unit]: %1").arg(QString::fromStdString(parameters.inconsistency()))};
 
+        faults::Faults faults(simulation.seed);
+        for (const QString &spec : options.values("fault")) {
+            try {
+                faults.add(spec);
+            } catch (const Fault &fault) {
+                throw Fault{QString("bad --fault '%1': %2").arg(tools::quoted(spec), fault.message)};
+            }
+        }
+
         tools::DriverLibrary lib(tools::libraryPath(options.isSet("library"), options.value("library")));
         std::unique_ptr<tools::Line> line =
             options.isSet("pty") ? tools::openPseudoTerminal() : tools::openSerialLine(device, lineSettings);
@@ -156,8 +167,10 @@ int main(int argc, char **argv)
                                                       clock);
             host.setUnit(unit.get());
         }
+        host.replies().addFilter([&faults, &clock](tools::Outgoing &out) { faults.apply(out, clock.ms()); });
         host::Controls controls;
         host::addRegisterControls(controls, regs, unit.get());
+        host::addFaultControls(controls, faults);
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
@@ -212,6 +225,8 @@ int main(int argc, char **argv)
         tools::printLine("library " + tools::quotedPath(lib.path()));
         if (unit)
             tools::printLine(unit->startLine());
+        if (!faults.empty())
+            tools::printLine(host::faultsLine(faults));
         const QString gate = host::gateNote(regs.bits[kGateBit]);
         if (!gate.isEmpty())
             tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")

@@ -145,10 +145,11 @@ SimulationSettings simulationSettings(const tools::CommandLine &options)
 {
     SimulationSettings s;
     s.on = options.isSet("simulate");
-    for (const char *name : {"speed", "seed"}) {
-        if (options.isSet(name) && !s.on)
-            throw Fault{QString("--%1 goes with --simulate").arg(name)};
-    }
+    if (options.isSet("speed") && !s.on)
+        throw Fault{"--speed goes with --simulate"};
+    // The faults draw from the seed too, also those --stdin may start.
+    if (options.isSet("seed") && !s.on && !options.isSet("fault") && !options.isSet("stdin"))
+        throw Fault{"--seed goes with --simulate, --fault or --stdin"};
     if (options.isSet("speed")) {
         bool ok = false;
         s.speed = options.value("speed").toDouble(&ok);

@@ -18,7 +18,8 @@
 
 namespace host {
 
-// --simulate, --speed, --seed; a Fault for a bad value or one without --simulate.
+// --simulate, --speed, --seed; a Fault for a bad value or one without what it goes with.
+// The seed is the faults' as well.
 struct SimulationSettings {
     bool on = false;
     double speed = 1;
