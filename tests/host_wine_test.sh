@@ -656,6 +656,36 @@ windows-host-simulate)
     status=$?
     [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
     ;;
+windows-host-faults)
+    # The Windows host's faults, from the Linux master's side: a late reply no sooner
+    # than asked, a dropped one, a paced one; started and ended on --stdin, named in
+    # each line and counted in the summary.
+    plug
+    start_host wine "$win_host" --port "$com" --word 2=253 --fault late=300ms --stdin
+    expect_line "faults: late=300ms"
+    expect_line "listening on $com"
+    ms() { echo $(($(date +%s%N) / 1000000)); }
+    asked=$(ms)
+    expect_run 0 "RTV1 temperature 25.3 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    [ $(($(ms) - asked)) -ge 300 ] || fail "late=300ms answered after $(($(ms) - asked)) ms"
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n" (fault late: 300 ms)  bit 22 RTV1 handled'
+    echo "fault off" >&"$tool_in"
+    expect_line "faults off"
+    echo "fault drop" >&"$tool_in"
+    expect_line "faults: drop"
+    expect_run 1 "RTV1 no reply within 500 ms" "$linux_master" --port "$peer_end" --timeout 500 RTV1
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n" dropped (fault drop)  bit 22 RTV1 handled'
+    echo "fault off" >&"$tool_in"
+    expect_line "faults off"
+    echo "fault pace=1200" >&"$tool_in"
+    expect_line "faults: pace=1200"
+    asked=$(ms)
+    expect_run 0 "RTV1 temperature 25.3 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    [ $(($(ms) - asked)) -ge 75 ] || fail "pace=1200 answered after $(($(ms) - asked)) ms"
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n" (fault pace: 1200 baud)  bit 22 RTV1 handled'
+    interrupt "stopped after 3 frames (3 answered, 0 silent), 0 dropped buffers, faults: 1 drop, 1 late, 1 pace" \
+        "written: bit 22 RTV1 handled (3 times)"
+    ;;
 windows-master-csv)
     # The Windows master's --csv against the Linux host simulating the unit: a row per
     # answer, appended across runs, its values those printed.
