@@ -21,6 +21,8 @@ LineEnd::~LineEnd()
 
 LineEnd::Clock::time_point LineEnd::send(const std::string &bytes)
 {
+    // Before the write: the other end may take the bytes before write() returns.
+    const Clock::time_point began = Clock::now();
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -33,7 +35,7 @@ LineEnd::Clock::time_point LineEnd::send(const std::string &bytes)
             ::poll(&p, 1, 1000);
         }
     }
-    return Clock::now();
+    return began;
 }
 
 bool LineEnd::next(char *byte, Clock::time_point deadline)

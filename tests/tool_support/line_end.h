@@ -19,7 +19,7 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
 
-    // Writes the request whole; the time it went.
+    // Writes the request whole; the time its write began, which no reply precedes.
     Clock::time_point send(const std::string &bytes);
 
     // Bytes up to and with the first CR LF, or what came until `within` passed.

@@ -49,8 +49,10 @@ void ReplyStage::cancel()
     timer_.stop();
 }
 
-// Writes every piece whose time has come; the timer for the next, to the millisecond
-// below it and then at once, so that a piece goes within a fraction of one.
+// Writes every piece whose time has come, and sets the timer for the next: a timer
+// wakes up to a millisecond late, so it is set a millisecond short and the rest is
+// waited for in the loop, timer after 0 ms timer; a piece then goes within a tenth of a
+// millisecond of its time, for a millisecond's busy loop before each.
 QByteArray ReplyStage::writeDue()
 {
     QByteArray written;
@@ -62,7 +64,7 @@ QByteArray ReplyStage::writeDue()
     if (!written.isEmpty())
         line_.write(written);
     if (!due_.empty())
-        timer_.start(int((due_.front().us - now) / 1000));
+        timer_.start(int(qMax<qint64>(0, (due_.front().us - now) / 1000 - 1)));
     return written;
 }
 

@@ -79,7 +79,7 @@ UnitChange Simulation::frameDone(const Stamp &at)
 UnitChange Simulation::look(const Stamp &at, const std::uint8_t (&before)[unit::kAlarmCount])
 {
     UnitChange change;
-    change.events = events(model_.take(areas()), before);
+    change.events = events(model_.take(areas()), before, &change.alarms);
     change.at = at;
     change.at.unitTime = model_.time();
     change.running = model_.running();
@@ -88,7 +88,8 @@ UnitChange Simulation::look(const Stamp &at, const std::uint8_t (&before)[unit::
 
 // What a look at the requests changed: requests taken, a set value taken or refused,
 // alarm bits set or cleared (with the conditions that hold).
-QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[unit::kAlarmCount]) const
+QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[unit::kAlarmCount],
+                               std::vector<AlarmChange> *alarms) const
 {
     QStringList events;
     if (taken.run == unit::Taken::Start)
@@ -109,6 +110,7 @@ QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&be
         if (before[i] == after[i] || seen.contains(bit))
             continue;
         seen << bit;
+        alarms->push_back({bit, after[i] != 0});
         QString text = tools::registerLabel(BitArea, bit) + (after[i] ? " set" : " cleared");
         QStringList causes;
         for (int j = 0; j < unit::kAlarmCount && after[i]; ++j) {
