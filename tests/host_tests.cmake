@@ -57,6 +57,13 @@ target_link_libraries(host_gatherer_test PRIVATE quorvane_host_gatherer quorvane
 quorvane_tool_target(host_gatherer_test)
 gtest_discover_tests(host_gatherer_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
+# When each fault acts and what it does to a reply, on the faults' library with the time
+# given by the test.
+add_executable(host_faults_when_test host_faults_when_test.cpp)
+target_link_libraries(host_faults_when_test PRIVATE quorvane_faults GTest::gtest_main)
+quorvane_tool_target(host_faults_when_test)
+gtest_discover_tests(host_faults_when_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
 # The Windows line's write queue, which is plain Qt Core.
 add_executable(write_queue_test write_queue_test.cpp)
 target_link_libraries(write_queue_test PRIVATE quorvane_tool_parts GTest::gtest_main)

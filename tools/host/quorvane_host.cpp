@@ -51,7 +51,7 @@ tools::CommandLine commandLine()
         {"bit", nullptr, "N=V", "Preset a bit: index=value or name=value. Repeatable."},
         {"gate", nullptr, "STATE", "Responder gate (bit 100): open (default) or closed."},
         {"preset", nullptr, "FILE", "INI file of presets: [bits] and [words] keyed by register name."},
-        {"stdin", nullptr, nullptr, "Read register changes and 'show' from standard input while running."},
+        {"stdin", nullptr, nullptr, "Read register changes, 'show' and 'fault SPEC' / 'fault off' from standard input while running."},
         {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
         {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
         {"seed", nullptr, "N", "Seed of the unit's noise and of the faults, to repeat a run (default: a random one, printed)."},
@@ -64,9 +64,12 @@ tools::CommandLine commandLine()
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
         kProgram,
-        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...]")
+        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...] "
+                "[--fault SPEC ...]")
                 .arg(words.portValue)
-            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N] [--seed N]]" : ""),
+            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N]] [--fault SPEC ...] "
+                               "[--seed N]"
+                             : ""),
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         QString("Exit status:\n"
                 "  0  stopped by %1\n").arg(words.stoppedBy) +
