@@ -50,6 +50,8 @@ endif()
 list(APPEND host_wine_cases
     windows-host-simulate 45
     windows-master-csv 46
+    # quorvane-host.exe --fault, and faults on its --stdin.
+    windows-host-faults 61
 )
 # quorvane-host.exe --web: its page in a browser on Linux.
 set(page_wine_cases
