@@ -236,6 +236,23 @@ def case_token(args, host, url, page):
     check(status == 0, "RTV1: status %d, %r" % (status, out))
 
 
+def case_fault(args, host, url, page):
+    """A fault set from the page drops the next reply, and the log and the header say so."""
+    until("no fault in the header", lambda: text(page, "status") == "no faults")
+    page.find_element("id", "fault").send_keys("drop")
+    control(page, "fault-set", "faults: drop")
+    until("the fault in the header", lambda: text(page, "status").startswith("faults: drop"))
+    status, out = master(args, "RTV1")
+    check(status == 1, "RTV1 with its reply dropped: status %d, %r" % (status, out))
+    line = log_with(page, '"RTV1\\r\\n" -> "+23.4 C$\\r\\n" dropped (fault drop')
+    check(page.execute_script("return [...document.querySelectorAll('#log div.fault')].length") > 0,
+          "the dropped reply's line is not marked as a fault: %r" % line)
+    control(page, "fault-off", "faults off")
+    until("the faults gone from the header", lambda: text(page, "status") == "no faults")
+    status, out = master(args, "RTV1")
+    check(status == 0 and out == "RTV1 temperature 23.4 °C", "RTV1 after the faults went: %d, %r" % (status, out))
+
+
 def raw(port, request):
     with socket.create_connection(("127.0.0.1", port), timeout=DEADLINE) as s:
         s.sendall(request)
@@ -283,7 +300,8 @@ def case_exposed(args):
         check(host.stop() == 0, "the host's exit status after SIGINT: %r" % host.stderr())
 
 
-CASES = {"exchange": case_exchange, "gate": case_gate, "token": case_token, "refusals": case_refusals}
+CASES = {"exchange": case_exchange, "gate": case_gate, "token": case_token, "refusals": case_refusals,
+         "fault": case_fault}
 HEADLESS = {"port-in-use": case_port_in_use, "exposed": case_exposed}
 
 

@@ -22,6 +22,7 @@ web_page_test(simulated-exchange exchange ${web_host} --simulate --speed 20 --se
 web_page_test(registers-only-exchange exchange $<TARGET_FILE:quorvane-host> --pty --word rtv1_temperature=-12.5)
 web_page_test(gate gate ${web_host} --simulate --speed 20 --seed 2)
 web_page_test(token token ${web_host} --simulate)
+web_page_test(fault fault ${web_host} --simulate --speed 20)
 web_page_test(refusals refusals ${web_host} --simulate --speed 20)
 web_page_test(port-in-use port-in-use ${web_host} --simulate)
 web_page_test(exposed exposed ${web_host} --simulate)

@@ -58,6 +58,7 @@ set(page_wine_cases
     windows-host-page-exchange 47
     windows-host-page-gate 48
     windows-host-page-token 49
+    windows-host-page-fault 50
 )
 list(APPEND host_wine_cases ${page_wine_cases})
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no

@@ -11,7 +11,7 @@ const char *const kProgram = "quorvane-host";
 } // namespace
 
 PageFace::PageFace(const web::Address &address, bool hex, const tools::Registers &regs, const Unit *unit,
-                   const Controls &controls, const Clock &clock)
+                   const Controls &controls, const Clock &clock, std::function<QString()> status)
     : controls_(controls), clock_(clock), startTime_(QTime::currentTime()), startMs_(clock.ms()),
       pending_(kPending),
       printer_(false, hex, [this](const QString &line) { page_.line(kind_, line); },
@@ -21,7 +21,7 @@ PageFace::PageFace(const web::Address &address, bool hex, const tools::Registers
     std::function<web::UnitView()> view;
     if (unit)
         view = [unit] { return web::UnitView{unit->time(), unit->stateLine()}; };
-    page_.watch(regs, view, [this] { replay(); });
+    page_.watch(regs, view, [this] { replay(); }, std::move(status));
 }
 
 void PageFace::replay()

@@ -24,8 +24,9 @@ namespace host {
 class PageFace : public Observer {
 public:
     // Binds the page's address: a tools::Fault (status 2) when it cannot be had.
+    // `status`: what else acts on the run, for the page's header ("faults: drop@10%").
     PageFace(const web::Address &address, bool hex, const tools::Registers &regs, const Unit *unit,
-             const Controls &controls, const Clock &clock);
+             const Controls &controls, const Clock &clock, std::function<QString()> status);
 
     const web::Page &page() const { return page_; }
 

@@ -179,7 +179,11 @@ int main(int argc, char **argv)
         std::unique_ptr<host::PageFace> page;
         if (options.isSet("web")) {
             page = std::make_unique<host::PageFace>(web::parseAddress(options.value("web")), options.isSet("hex"),
-                                                    regs, unit.get(), controls, clock);
+                                                    regs, unit.get(), controls, clock, [&faults] {
+                                                        return faults.active().isEmpty()
+                                                                   ? QString("no faults")
+                                                                   : host::faultsLine(faults);
+                                                    });
             observers.add(page.get());
         }
         std::unique_ptr<tools::ControlInput> control;

@@ -103,8 +103,10 @@ void Page::line(LineKind kind, const QString &text)
     store_.addLine(kind, utf8(text));
 }
 
-void Page::watch(const tools::Registers &regs, std::function<UnitView()> unit, std::function<void()> before)
+void Page::watch(const tools::Registers &regs, std::function<UnitView()> unit, std::function<void()> before,
+                 std::function<QString()> status)
 {
+    status_ = std::move(status);
     regs_ = &regs;
     unit_ = std::move(unit);
     before_ = std::move(before);
@@ -120,6 +122,8 @@ void Page::look()
         before_();
     const tools::Registers &regs = *regs_;
     store_.setRegisters(regs);
+    if (status_)
+        store_.setStatus(utf8(status_()));
     if (!unit_) {
         store_.setUnitState(std::string(), false);
         return;

@@ -43,7 +43,7 @@ public:
     // `before` (the host's lines since the last look).
     static const int kLookMs = 100;
     void watch(const tools::Registers &regs, std::function<UnitView()> unit = nullptr,
-               std::function<void()> before = nullptr);
+               std::function<void()> before = nullptr, std::function<QString()> status = nullptr);
     void look();
 
     // A line as the terminal shows it (printed or not), on the main thread.
@@ -60,6 +60,7 @@ private:
     const tools::Registers *regs_ = nullptr;
     std::function<UnitView()> unit_;
     std::function<void()> before_;
+    std::function<QString()> status_;
     tools::Timer looks_;
     std::unique_ptr<Server> server_;
 };

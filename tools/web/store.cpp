@@ -61,6 +61,12 @@ void Store::setUnitState(const std::string &state, bool simulated)
     simulated_ = simulated;
 }
 
+void Store::setStatus(const std::string &status)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_ = status;
+}
+
 void Store::addLine(LineKind kind, const std::string &text)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,7 +103,7 @@ std::string Store::json(std::uint64_t linesAfter, std::uint64_t samplesAfter) co
 {
     // Copied under the lock, written out after it: the main thread waits for no JSON.
     tools::Registers regs;
-    std::string state;
+    std::string state, status;
     bool simulated;
     std::vector<Line> lines;
     std::vector<Kept> samples;
@@ -106,6 +112,7 @@ std::string Store::json(std::uint64_t linesAfter, std::uint64_t samplesAfter) co
         std::lock_guard<std::mutex> lock(mutex_);
         regs = regs_;
         state = state_;
+        status = status_;
         simulated = simulated_;
         for (const Line &l : lines_) {
             if (l.seq > linesAfter)
@@ -121,6 +128,7 @@ std::string Store::json(std::uint64_t linesAfter, std::uint64_t samplesAfter) co
 
     std::string out = "{\"simulated\":" + std::string(simulated ? "true" : "false");
     out += ",\"state\":" + jsonString(state);
+    out += ",\"status\":" + jsonString(status);
     out += ",\"registers\":[";
     bool first = true;
     for (const RegisterInfo &r : kRegisterMap) {

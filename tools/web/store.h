@@ -39,6 +39,8 @@ public:
     // Main thread.
     void setRegisters(const tools::Registers &regs);
     void setUnitState(const std::string &state, bool simulated);
+    // What else acts on the run ("faults: drop@10%"), for the page's header.
+    void setStatus(const std::string &status);
     void addLine(LineKind kind, const std::string &text);
     // Kept when the unit's time has moved kSampleSpacing past the last kept sample.
     void addSample(const Sample &sample);
@@ -65,6 +67,7 @@ private:
     mutable std::mutex mutex_;
     tools::Registers regs_;
     std::string state_;
+    std::string status_;
     bool simulated_ = false;
     std::deque<Line> lines_;
     std::deque<Kept> samples_;
