@@ -16,7 +16,8 @@ function(web_page_test name case)
         COMMAND ${QUORVANE_WEB_PYTHON} ${web_test} ${case} --work ${CMAKE_CURRENT_BINARY_DIR}/web-work
                 --artefacts ${CMAKE_CURRENT_BINARY_DIR}/web-artefacts --master $<TARGET_FILE:quorvane-master>
                 -- ${ARGN})
-    set_tests_properties(web.page.${name} PROPERTIES TIMEOUT 240)
+    # A browser is several processes: counted as three cores when ctest shares them out.
+    set_tests_properties(web.page.${name} PROPERTIES TIMEOUT 240 PROCESSORS 3)
 endfunction()
 web_page_test(simulated-exchange exchange ${web_host} --simulate --speed 20 --seed 1)
 web_page_test(registers-only-exchange exchange $<TARGET_FILE:quorvane-host> --pty --word rtv1_temperature=-12.5)
