@@ -66,7 +66,8 @@ win32:
 # __stdcall slip shows as DataCom@8), and the constructor; it imports nothing from
 # QtCore4.dll (the host's Qt is bound at run time) and only Windows' own DLLs and the
 # system's C runtime, since the compiler's runtime is linked in; so does
-# quorvane-check.exe. Its version resource carries the project's version. The tools
+# quorvane-check.exe. Its version resource carries the project's version and the commit
+# built (0.1.0+g and twelve hex digits). The tools
 # link Qt as a Qt program does: QtCore4.dll besides.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
 WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
@@ -88,9 +89,10 @@ check-windows-exports: win32
 	    { echo "check-windows-exports: the export table differs (above)"; ok=no; }; \
 	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/imports.txt || \
 	    { echo "check-windows-exports: the imported DLLs differ (above)"; ok=no; }; \
+	commit=$$(git rev-parse HEAD 2>/dev/null | cut -c1-12); \
 	for field in FileVersion ProductVersion; do \
-	    grep -q "VALUE \"$$field\", \"$(QUORVANE_VERSION)\"" $(BUILD_WIN32)/resources.rc || \
-	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION) in the version resource"; ok=no; }; \
+	    grep -qE "VALUE \"$$field\", \"$(QUORVANE_VERSION)\+g$$commit(\.modified)?\"" $(BUILD_WIN32)/resources.rc || \
+	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION)+g$$commit in the version resource: $$(grep "$$field" $(BUILD_WIN32)/resources.rc)"; ok=no; }; \
 	done; \
 	$(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/quorvane-check.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/quorvane-check-imports.txt; \
 	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/quorvane-check-imports.txt || \
@@ -100,7 +102,7 @@ check-windows-exports: win32
 	    diff -u $(BUILD_WIN32)/tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
 	        { echo "check-windows-exports: $$tool.exe imports other DLLs (above)"; ok=no; }; \
 	done; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION); quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION)+g$$commit; quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
 
 # The package for integrators: the DLL, the check program, the bench tools, a README and
 # checksums of every file; and bench/, to try the tools on a machine without the host:
