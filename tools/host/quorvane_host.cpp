@@ -37,7 +37,7 @@ const int kReconnectMs = 250;
 // send CR for Enter.
 const char *const kLoneCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
-    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see %1)";
 
 // Why no request will be answered while bit 100 is not 1; nothing when it is.
 QString gateNote(int gate)
@@ -224,7 +224,7 @@ private:
     void say(const host::GatherStep &step)
     {
         if (step.note)
-            tools::printLine(QString("%1  %2").arg(tools::timeOfDay(), kLoneCrNote));
+            tools::printLine(QString("%1  %2").arg(tools::timeOfDay(), QString(kLoneCrNote).arg(tools::helpWords().manual)));
         if (step.dropped.isEmpty())
             return;
         ++dropped_;
