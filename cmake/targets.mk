@@ -111,7 +111,7 @@ check-windows-exports: win32
 # by cmake/manual_text.py), for a machine without the host (cmake/dist_bench.sh); a
 # README and checksums of every file, the texts with CR LF lines. The zip is checked as
 # a user unpacks it, with Wine runs of README.txt's commands (tests/dist_test.sh), and
-# removed when it falls short. The zip is the same bytes from any clone of the commit:
+# kept as .zip.failed when it falls short. The zip is the same bytes from any clone of the commit:
 # its entries in one order, every file's time the commit's (in UTC) and mode 644, no
 # directory entries or extra fields.
 QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -140,7 +140,7 @@ dist: check-windows-exports
 	    find $(DIST_NAME) -exec touch -h -d @$$SOURCE_DATE_EPOCH {} + && \
 	    find $(DIST_NAME) -type f | LC_ALL=C sort | TZ=UTC0 zip -q -X -D -@ $(DIST_NAME).zip
 	rm -rf $(DIST_DIR)/$(DIST_NAME)
-	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { rm -f $(DIST_DIR)/$(DIST_NAME).zip; exit 1; }
+	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { mv $(DIST_DIR)/$(DIST_NAME).zip $(DIST_DIR)/$(DIST_NAME).zip.failed; exit 1; }
 	@zip -sf $(DIST_DIR)/$(DIST_NAME).zip
 
 # The release built twice from the commit, in two fresh clones in folders of different

@@ -121,14 +121,15 @@ diff -u <(find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort) \
 # their extension, or as a path into one of the source tree's folders. Windows' own DLLs
 # and programs and the host's debug Qt are no files of the package.
 system_files='kernel32.dll msvcrt.dll msvcr90.dll msvcrtd.dll qtcored4.dll cmd.exe certutil.exe'
-folders=$(cd "$root" && { ls -d */ tools/*/ | sed 's|^tools/||'; } | sed 's|/$||' | grep -vx -e bench -e build.* | sort -u | paste -sd'|')
+folders=$(cd "$root" && { ls -d */; ls -d tools/*/ | sed 's|^tools/||'; } | sed 's|/$||' |
+          grep -vx -e '' -e bench -e 'build.*' -e dist | sort -u | paste -sd'|')
 in_zip=$(find . -type f -printf '%f\n' | tr 'A-Z' 'a-z')
 named_files() {
     grep -oaE "[A-Za-z0-9_.+-]+\.(md|txt|ini|cpp|h|sh|cmake|mk|py|patch|in|dll|exe)\b|\b($folders)/[A-Za-z0-9_./-]*[A-Za-z0-9_]" |
-        sort -u
+        sort -u || true
 }
 while read -r f; do
-    case "$f" in *.exe|*.dll) names=$(strings -a "$f" | grep -E '\.(md|txt|ini|cpp)\b|/' | named_files) ;;
+    case "$f" in *.exe|*.dll) names=$(strings -a "$f" | { grep -E '\.(md|txt|ini|cpp)\b|/' || true; } | named_files) ;;
                  *) names=$(tr -d '\r' < "$f" | named_files) ;; esac
     for name in $names; do
         base=$(basename "$name" | tr 'A-Z' 'a-z')
