@@ -73,9 +73,10 @@ def table(rows, indent, text):
         for r in [head, ['-' * w for w in widths]] + body:
             out.append((indent + '  '.join(c.ljust(w) for c, w in zip(r, widths))).rstrip())
         return out
-    # Too wide for a screen: each row a block, its first cell, then the others by name.
+    # Too wide for a screen: each row a block, its cells by their column's name.
     for r in body:
-        out.append(indent + (r[0] or head[0]))
+        first = (head[0] + ': ' if head[0] else '') + r[0]
+        out.extend(wrap(first, indent, indent + '    '))
         for name, value in zip(head[1:], r[1:]):
             if value:
                 label = (name or '-') + ': '

@@ -52,6 +52,11 @@ if(NOT WIN32)
         COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL
                 "-DEXPECT=\nok +load +[^\n]*/Quorvane[.]so: 13 entry points[^\n]*\n.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
                 -P ${expect} $<TARGET_FILE:quorvane-check>)
+    # With no library beside it and none built: both places named, neither as the other.
+    add_test(NAME QuorvaneCheck.SaysWhereItLooked
+        COMMAND ${CMAKE_COMMAND} -DSTATUS=1
+                "-DEXPECT=^FAIL +library +there is no Quorvane.so in [^\n]*/check_alone/, beside quorvane-check-alone, nor the one built with it, [^\n]*/check_alone/no-build/Quorvane.so: put it there, or give its path [(]quorvane-check-alone PATH[)]\n$"
+                -P ${expect} $<TARGET_FILE:quorvane-check-alone>)
     check_command_line_cases($<TARGET_FILE:quorvane-check>)
     return()
 endif()
