@@ -143,36 +143,8 @@ done < <(find . -type f \( -name '*.txt' -o -name '*.ini' -o -name '*.exe' -o -n
 # The manual holds every section of tools/README.md, with every row of its tables (the
 # [unit] parameters, the terminal programs), but those marked for developers only.
 if [ -f bench/MANUAL.txt ]; then
-    python3 - "$root/tools/README.md" bench/MANUAL.txt <<'CHECK' || fail "bench/MANUAL.txt lacks parts of tools/README.md (above)"
-import re, sys
-markdown = open(sys.argv[1], encoding='utf-8').read().splitlines()
-manual = open(sys.argv[2], encoding='utf-8-sig').read().replace('\r\n', '\n')
-# Where a table's row starts: at a line's start, after its column's name in the form
-# for wide tables.
-starts = [re.sub(r'^\s*(?:[^:]+: )?', '', l) for l in manual.split('\n')] + [l.strip() for l in manual.split('\n')]
-def plain(t):
-    return re.sub(r'`([^`]*)`', r'\1', re.sub(r'\*\*([^*]+)\*\*', r'\1', t)).replace('\\|', '|').strip()
-missing, skip = [], None
-for i, line in enumerate(markdown):
-    h = re.match(r'^(#+)\s+(.*)$', line)
-    if h:
-        level = len(h.group(1))
-        if skip is not None and level > skip:
-            continue
-        skip = None
-        following = next((l.strip() for l in markdown[i + 1:] if l.strip()), '')
-        if following == '<!-- not in the package -->':
-            skip = level
-        elif plain(h.group(2)) + '\n' not in manual:
-            missing.append('heading ' + plain(h.group(2)))
-    elif skip is None and line.strip().startswith('|') and not re.match(r'^\s*\|[-| ]+\|\s*$', line):
-        first = plain(re.split(r'(?<!\\)\|', line.strip())[1])
-        if first and '/' not in first and not any(l.startswith(first[:20]) for l in starts):
-            missing.append('table row ' + first)
-for m in missing:
-    print('  MANUAL.txt has no ' + m)
-sys.exit(1 if missing else 0)
-CHECK
+    python3 "$root/tests/dist_manual_check.py" "$root/tools/README.md" bench/MANUAL.txt ||
+        fail "bench/MANUAL.txt lacks parts of tools/README.md (above)"
 fi
 
 # unit.ini: the demo's registers, under a comment for a bench user (none of make), and
