@@ -157,6 +157,12 @@ add_test(NAME QuorvaneCheck.InANonAsciiFolder
     COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL
             "-DEXPECT=^ok +library +[^\n]*[\\]Prüfstand[\\]Quorvane.dll: version [^\n]*\nok +qt +[^\n]*[\\]Prüfstand[\\]QtCore4.dll 4[.]8[.]7[^\n]*\nok +load +[^\n]*[\\]Prüfstand[\\]Quorvane.dll: 13 entry points.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
             -P ${expect} ${wine} ${non_ascii_folder}/quorvane-check.exe)
+# The same library given on the command line by its path, which reaches the program
+# as wide text.
+add_test(NAME QuorvaneCheck.GivenANonAsciiPath
+    COMMAND ${CMAKE_COMMAND} -DSTATUS=0 -DREJECT=FAIL "-DARGUMENTS=Z:${non_ascii_folder}/Quorvane.dll"
+            "-DEXPECT=^ok +library +Z:[^\n]*/Prüfstand/Quorvane.dll: version [^\n]*\nok +qt [^\n]*\nok +load +Z:[^\n]*/Prüfstand/Quorvane.dll: 13 entry points.*quorvane-check: [0-9]+ of [0-9]+ cases hold"
+            -P ${expect} ${wine} ${CMAKE_CURRENT_BINARY_DIR}/check_library/quorvane-check.exe)
 
 check_command_line_cases(${CMAKE_CURRENT_BINARY_DIR}/check_library/quorvane-check.exe)
 
