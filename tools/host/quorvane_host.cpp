@@ -57,7 +57,7 @@ tools::CommandLine commandLine()
         {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
         {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
         {"seed", nullptr, "N", "Seed of the unit's noise and of the faults, to repeat a run (default: a random one, printed)."},
-        {"fault", nullptr, "SPEC", "Misbehave on purpose: KIND[=VALUE][@WHEN], e.g. drop@5%, late=200ms, hang=5s@after100 (tools/README.md). Repeatable."},
+        {"fault", nullptr, "SPEC", "Misbehave on purpose: KIND[=VALUE][@WHEN], e.g. drop@5%, late=200ms, hang=5s@after100 (see Faults on demand in the manual). Repeatable."},
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},

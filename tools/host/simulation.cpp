@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include "tools/host/printer.h"
+#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 #include <random>
@@ -179,7 +180,7 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
     section.set = [&parameters](const QString &key, const QString &value) {
         const unit::Parameter *p = unit::findParameter(key.toStdString());
         if (!p)
-            throw Fault{QString("unknown parameter '%1' in [unit] (tools/README.md lists them)").arg(tools::quoted(key))};
+            throw Fault{QString("unknown parameter '%1' in [unit] (%2 lists them)").arg(tools::quoted(key), tools::helpWords().manual)};
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)
