@@ -65,7 +65,7 @@ add_test(NAME host.demo-lines-run-as-printed
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 
 # The simulated unit's model and parameters, with time stepped by the test.
-add_executable(unit_model_test unit_model_test.cpp)
+add_executable(unit_model_test unit_model_test.cpp unit_overrides_test.cpp)
 target_link_libraries(unit_model_test PRIVATE quorvane_unit GTest::gtest_main)
 quorvane_tool_target(unit_model_test)
 gtest_discover_tests(unit_model_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
