@@ -69,3 +69,9 @@ add_executable(unit_model_test unit_model_test.cpp unit_overrides_test.cpp)
 target_link_libraries(unit_model_test PRIVATE quorvane_unit GTest::gtest_main)
 quorvane_tool_target(unit_model_test)
 gtest_discover_tests(unit_model_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# Scenarios read, refused and played over the unit's model, with time stepped by the test.
+add_executable(scenario_test scenario_test.cpp)
+target_link_libraries(scenario_test PRIVATE quorvane_scenario GTest::gtest_main)
+quorvane_tool_target(scenario_test)
+gtest_discover_tests(scenario_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

@@ -31,7 +31,7 @@ const AlarmKind kAlarmKinds[kAlarmCount] = {
     {RefusedSetAlarm, "refused set value"},
 };
 
-Model::Model(const Parameters &parameters, std::uint32_t seed) : parameters_(parameters), random_(seed), overrides_(seed)
+Model::Model(const Parameters &parameters, std::uint32_t seed) : overrides_(seed), parameters_(parameters), random_(seed)
 {
     temperature_ = parameters_[Ambient];
 }

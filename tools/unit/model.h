@@ -93,6 +93,7 @@ private:
     void write(Areas areas) const;
     double noise();
 
+    Overrides overrides_;
     Parameters parameters_;
     std::mt19937 random_;
     double time_ = 0;
@@ -103,7 +104,6 @@ private:
     double pressure_ = 0;
     double noise2_ = 0, noise0_ = 0;  // on word 2 and word 0, this step
     Alarms alarms_;
-    Overrides overrides_;
 };
 
 } // namespace unit

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace quorvane;
 
@@ -99,13 +98,12 @@ bool Overrides::forced(int bit, int *value) const
     return true;
 }
 
-// Uniform in +-1, from the seed, the sensor and the instant alone: the same run gives
-// the same burst whatever else draws from the model's generator.
+// Uniform in +-1, from the seed, the sensor and the millisecond alone: the same run
+// gives the same burst whatever else draws from the model's generator, and on a
+// platform whose sums of times differ in the last bit.
 double Overrides::noise(SensorId sensor, double now) const
 {
-    std::uint64_t t = 0;
-    static_assert(sizeof t == sizeof now, "a double is 64 bits");
-    std::memcpy(&t, &now, sizeof t);
+    const std::uint64_t t = std::uint64_t(std::llround(now * 1000));
     const std::uint64_t h = mix(mix((std::uint64_t(seed_) << 8) ^ std::uint64_t(sensor)) ^ t);
     return (double(h >> 11) + 0.5) / 9007199254740992.0 * 2 - 1;
 }

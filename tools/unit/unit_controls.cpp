@@ -155,15 +155,15 @@ bool parseDuration(const std::string &text, double *seconds)
 {
     const struct {
         const char *suffix;
-        double scale;
-    } kUnits[] = {{"ms", 0.001}, {"min", 60}, {"s", 1}};
+        double times, per;  // divided, so that "12300ms" is 12.3 exactly
+    } kUnits[] = {{"ms", 1, 1000}, {"min", 60, 1}, {"s", 1, 1}};
     for (const auto &u : kUnits) {
         const std::string suffix = u.suffix;
         if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
             double v = 0;
             if (!parseNumber(text.substr(0, text.size() - suffix.size()), &v) || v < 0)
                 return false;
-            *seconds = v * u.scale;
+            *seconds = v * u.times / u.per;
             return true;
         }
     }
