@@ -11,8 +11,6 @@ namespace record {
 namespace {
 
 const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
-// The readings, in the order of their columns.
-const int kReadingWords[] = {kRtv1TemperatureWord, kRti1TemperatureWord, kRfv1FlowWord, kRpv1PressureWord};
 
 // Enough digits that a reader can check a step against the model's equations.
 QString exact(double v)
@@ -50,16 +48,15 @@ Record::Record(const QString &path, bool simulated) : file_(path)
     out_.flush();
 }
 
-void Record::unitRow(const unit::Model &model, const tools::Registers &regs, const QString &faults)
+void Record::unitRow(const unit::State &s, const QString &faults)
 {
     QStringList f;
-    f << QString::number(model.time(), 'f', 3) << QString::number(model.running() ? 1 : 0)
-      << exact(model.temperature()) << exact(unit::Model::setValue(regs.words.data())) << exact(model.flow())
-      << exact(model.pressure()) << exact(model.parameters()[unit::Ambient]);
-    for (int word : kReadingWords)
-        f << tools::wordValueText(word, regs.words[word]);
+    f << QString::number(s.time, 'f', 3) << QString::number(s.running ? 1 : 0) << exact(s.temperature)
+      << exact(s.setValue) << exact(s.flow) << exact(s.pressure) << exact(s.ambient);
+    for (int i = 0; i < unit::kSensorCount; ++i)
+        f << tools::wordValueText(unit::kSensors[i].word, s.readings[i]);
     for (int bit : kAlarmBits)
-        f << QString::number(regs.bits[bit]);
+        f << QString::number(s.alarmBits[bit]);
     out_ << f.join(",");
     end(faults);
 }

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "tools/registers/presets.h"
-#include "tools/unit/model.h"
+#include "tools/unit/state.h"
 
 #include <QFile>
 #include <QString>
@@ -32,7 +32,8 @@ public:
     // A Fault when the file cannot be written; `simulated` picks the columns.
     Record(const QString &path, bool simulated);
 
-    void unitRow(const unit::Model &model, const tools::Registers &regs, const QString &faults);
+    // `faults`: what the bench lays over the unit and its replies, "" for nothing.
+    void unitRow(const unit::State &state, const QString &faults);
     void registerRow(double seconds, const tools::Registers &regs, const QString &faults);
 
 private:
