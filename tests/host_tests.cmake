@@ -25,6 +25,7 @@ add_executable(host_tools_test
     host_line_faults_test.cpp
     host_line_stall_test.cpp
     host_simulate_test.cpp
+    host_scenario_test.cpp
     tool_support/child_process.cpp
     tool_support/host_output.cpp
     tool_support/serial_cable.cpp

@@ -154,13 +154,14 @@ int main(int argc, char **argv)
         settings.crNoteEveryMs = crNoteEveryMs(options);
         host::Clock clock;
         host::Observers observers;
-        host::Printer printer(options.isSet("quiet"), options.isSet("hex"));
-        observers.add(&printer);
+        // The record hears each event before the printer: a row is written when its line is.
         std::unique_ptr<host::Recorder> recorder;
         if (options.isSet("record")) {
             recorder = std::make_unique<host::Recorder>(options.value("record"), simulation.on, regs);
             observers.add(recorder.get());
         }
+        host::Printer printer(options.isSet("quiet"), options.isSet("hex"));
+        observers.add(&printer);
         host::Host host(lib, regs, *line, observers, clock, settings);
         std::unique_ptr<host::Simulation> unit;
         if (simulation.on) {
@@ -182,10 +183,10 @@ int main(int argc, char **argv)
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
                 const host::Controls::Outcome outcome = controls.run(text);
-                for (const QString &line : outcome.lines)
-                    outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
                 if (outcome.done && recorder)
                     recorder->controlled(host.stamp());
+                for (const QString &line : outcome.lines)
+                    outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
             });
         }
 

@@ -114,12 +114,15 @@ std::string parameter(const Words &w, Model *model, Areas *areas, std::string *d
     double value = 0;
     if (!p || !parseNumber(w[1].substr(eq + 1), &value))
         return "use 'unit PARAMETER=VALUE', a parameter of [unit] (tools/README.md lists them)";
+    // Tried on a copy first: a value refused leaves the unit as it was.
     Parameters check = model ? model->parameters() : Parameters();
-    std::string why = model ? model->setParameter(p->id, value) : check.set(p->id, value);
-    if (!model && why.empty())
-        why = check.inconsistency();
+    const std::string why = check.set(p->id, value);
     if (!why.empty())
         return std::string(p->name) + " " + why;
+    if (!check.inconsistency().empty())
+        return check.inconsistency();
+    if (model)
+        model->setParameter(p->id, value);
     (void)areas;
     *done = std::string(p->name) + " = " + number(value);
     return {};
