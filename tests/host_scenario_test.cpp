@@ -176,7 +176,8 @@ TEST(HostScenario, SameUnitTimeEventsAtEverySpeed)
     const std::vector<std::string> steps = {
         "unit at 0.0 s, running: scenario: bit start_request=1, scenario: word set_value=60, scenario: bit "
         "set1_mark=1, start request taken, set value 60.0 taken",
-        "unit at 12.3 s, running: scenario: sensor rti1 noise 3 for 5s",  // 12.25 s
+        "unit at 12.25 s, running: scenario: sensor rti1 noise 3 for 5s",
+        "unit at 17.3 s, running: rti1 noise ended",  // at the first step past 17.25 s
         "unit at 40.0 s, stopped: scenario: bit stop_request=1, scenario: force alarm_6 1, stop request taken, bit 6 "
         "alarm 6 set (forced)",
         "unit at 45.0 s, stopped: scenario: ambient 20 -> 10 over 30s",

@@ -4,6 +4,7 @@
 // 200, RTI1 195); running at set value 50 it is at 38.96 after 30 s.
 
 #include "interface/register_map.h"
+#include "tools/unit/stepper.h"
 #include "tools/unit/unit_controls.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,22 @@ TEST(UnitOverrides, Durations)
             EXPECT_DOUBLE_EQ(seconds, d.seconds) << d.text;
         }
     }
+}
+
+// A unit time in the same digits on every platform, from its milliseconds: a sum of
+// steps a bit off its decimal value, or a tie, is written as the time it stands for.
+TEST(UnitTime, Text)
+{
+    const struct {
+        double seconds;
+        int decimals;
+        const char *text;
+    } kTimes[] = {{0, 1, "0.0"},          {12.3, 1, "12.3"},       {12.25, 1, "12.25"},
+                  {12.2 + 0.05, 1, "12.25"}, {0.1 + 0.2, 1, "0.3"},   {90, 1, "90.0"},
+                  {14.75, 1, "14.75"},    {12.3, 3, "12.300"},     {0.0004, 1, "0.0"},
+                  {7.0005, 3, "7.001"},   {123456.7, 1, "123456.7"}};
+    for (const auto &t : kTimes)
+        EXPECT_EQ(unit::timeText(t.seconds, t.decimals), t.text) << t.seconds;
 }
 
 } // namespace

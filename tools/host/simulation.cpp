@@ -95,6 +95,13 @@ void Simulation::stepped()
     change.at = step.at;
     change.running = model_.running();
     change.events = events(unit::Taken());
+    // A failure given a time ends on its own.
+    for (int i = 0; i < unit::kSensorCount; ++i) {
+        const unit::Failure now = model_.overrides().failure(unit::SensorId(i), model_.time());
+        if (now == unit::SensorOk && failed_[i] != unit::SensorOk)
+            change.events << QString("%1 %2 ended").arg(unit::kSensors[i].name, unit::kFailureNames[failed_[i]]);
+        failed_[i] = now;
+    }
     if (!change.events.isEmpty())
         observers_.unitChanged(change);
 }
@@ -129,6 +136,8 @@ QString Simulation::control(const QString &line)
     const unit::ControlOutcome out = unit::unitControl(line.toStdString(), &model_, &a);
     if (!out.error.empty())
         throw Fault{QString::fromStdString(out.error)};
+    for (int i = 0; i < unit::kSensorCount; ++i)
+        failed_[i] = model_.overrides().failure(unit::SensorId(i), model_.time());
     return QString::fromStdString(out.done);
 }
 

@@ -84,6 +84,7 @@ private:
     const std::chrono::steady_clock::time_point start_;
     std::uint8_t told_[9] = {};  // the alarm bits 1..8 as last told
     bool wasForced_[9] = {};     // and whether each was forced then
+    unit::Failure failed_[unit::kSensorCount] = {};  // each sensor's failure as last told
     tools::Timer timer_;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/record/record.h"
 
+#include "tools/unit/stepper.h"
 #include "tools/words/messages.h"
 
 #include <QStringList>
@@ -51,7 +52,7 @@ Record::Record(const QString &path, bool simulated) : file_(path)
 void Record::unitRow(const unit::State &s, const QString &faults)
 {
     QStringList f;
-    f << QString::number(s.time, 'f', 3) << QString::number(s.running ? 1 : 0) << exact(s.temperature)
+    f << QString::fromStdString(unit::timeText(s.time, 3)) << QString::number(s.running ? 1 : 0) << exact(s.temperature)
       << exact(s.setValue) << exact(s.flow) << exact(s.pressure) << exact(s.ambient);
     for (int i = 0; i < unit::kSensorCount; ++i)
         f << tools::wordValueText(unit::kSensors[i].word, s.readings[i]);
@@ -64,7 +65,7 @@ void Record::unitRow(const unit::State &s, const QString &faults)
 void Record::registerRow(double seconds, const tools::Registers &regs, const QString &faults)
 {
     QStringList f;
-    f << QString::number(seconds, 'f', 3);
+    f << QString::fromStdString(unit::timeText(seconds, 3));
     for (const RegisterInfo &r : kRegisterMap)
         f << (r.area == BitArea ? QString::number(regs.bits[r.index]) : tools::wordValueText(r.index, regs.words[r.index]));
     out_ << f.join(",");

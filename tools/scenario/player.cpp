@@ -1,5 +1,7 @@
 #include "tools/scenario/player.h"
 
+#include "tools/unit/stepper.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ namespace {
 
 QString seconds(double t)
 {
-    return QString::number(t, 'f', 1);
+    return QString::fromStdString(unit::timeText(t));
 }
 
 } // namespace

@@ -36,4 +36,15 @@ void Stepper::runTo(double until, Areas areas)
     }
 }
 
+std::string timeText(double seconds, int decimals)
+{
+    const long long ms = std::llround(seconds * 1000);
+    const long long whole = ms / 1000, part = (ms < 0 ? -ms : ms) % 1000;
+    std::string text = (ms < 0 && whole == 0 ? "-" : "") + std::to_string(whole) + ".";
+    std::string digits = std::to_string(1000 + part).substr(1);
+    while (int(digits.size()) > decimals && digits.back() == '0')
+        digits.pop_back();
+    return text + digits;
+}
+
 } // namespace unit

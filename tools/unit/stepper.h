@@ -7,6 +7,7 @@
 #include "model.h"
 
 #include <functional>
+#include <string>
 
 namespace unit {
 
@@ -37,5 +38,10 @@ private:
     Hooks hooks_;
     long long steps_ = 0;  // whole steps taken
 };
+
+// A unit time as the lines and the record show it, from whole milliseconds so that
+// every platform writes the same digits: "12.3" on a step of a tenth, "12.25" between
+// them; `decimals` at least (the record's 3: "12.300").
+std::string timeText(double seconds, int decimals = 1);
 
 } // namespace unit
