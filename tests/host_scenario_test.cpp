@@ -319,6 +319,33 @@ TEST(HostRecord, WithoutSimulateHoldsTheRegisters)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// The scenarios README.md and the zip's README.txt show run as printed, every expect
+// holding: from the first line of steps to the `end`.
+TEST(HostScenario, DocumentedScenariosRunAsPrinted)
+{
+    for (const char *doc : {"README.md", "cmake/README.txt.in"}) {
+        std::ifstream in(std::string(QUORVANE_SOURCE_DIR) + "/" + doc);
+        // The first run of lines that are steps or comments holding an expect.
+        static const std::regex step("^ *(#.*|[0-9.]+(s|ms|min) +[a-z].*)$");
+        std::string scenario, block, line;
+        while (scenario.empty() && std::getline(in, line)) {
+            if (std::regex_match(line, step))
+                block += line + "\n";
+            else if (block.find("expect") != std::string::npos)
+                scenario = block;
+            else
+                block.clear();
+        }
+        ASSERT_NE(scenario.find("expect"), std::string::npos) << doc << " shows no scenario with an expect";
+        ScratchDir dir;
+        const Outcome o = harness::run(simulating(dir.file("run.txt", scenario), {"--speed", "500"}), 60s);
+        EXPECT_EQ(o.status, 0) << doc << ":\n" << scenario << o.out << o.err;
+        const auto unit = unitLines(o.out);
+        EXPECT_TRUE(!unit.empty() && unit.back().find("scenario: end: every expect held") != std::string::npos)
+            << doc << ":\n" << o.out;
+    }
+}
+
 // A simulating host with --stdin, and the master asking it.
 class Bench {
 public:

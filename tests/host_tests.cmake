@@ -37,7 +37,8 @@ target_compile_definitions(host_tools_test PRIVATE
     QUORVANE_STUB_LIBRARY="$<TARGET_FILE:host_stub_library>"
     QUORVANE_NULL_RESULT_LIBRARY="$<TARGET_FILE:host_null_result_library>"
     QUORVANE_SOCAT="${QUORVANE_SOCAT}"
-    QUORVANE_VERSION="${PROJECT_VERSION}")
+    QUORVANE_VERSION="${PROJECT_VERSION}"
+    QUORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(host_tools_test quorvane-host quorvane-master host_stub_library host_null_result_library)
 quorvane_tool_target(host_tools_test)
 gtest_discover_tests(host_tools_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
