@@ -174,7 +174,7 @@ TEST(UnitOverrides, RefusedLines)
         {"unit ambient=warm", "unit PARAMETER=VALUE"},
         {"unit ambient=150", "ambient 150 out of range"},
         {"unit set_low=90", "set_low 90 is above set_high 80"},
-        {"unit low_flow_alarm=5", "not an alarm bit"},
+        {"unit low_flow_alarm=6", "low_flow_alarm names an alarm bit: it is set in [unit], before the run"},
     };
     for (const auto &r : kRefused) {
         for (bool withModel : {false, true}) {

@@ -107,13 +107,16 @@ std::string sensor(const Words &w, Model *model, Areas *areas, std::string *done
     return {};
 }
 
-std::string parameter(const Words &w, Model *model, Areas *areas, std::string *done)
+std::string parameter(const Words &w, Model *model, Areas *, std::string *done)
 {
     const std::size_t eq = w.size() == 2 ? w[1].find('=') : std::string::npos;
     const Parameter *p = eq == std::string::npos ? nullptr : findParameter(w[1].substr(0, eq));
     double value = 0;
     if (!p || !parseNumber(w[1].substr(eq + 1), &value))
         return "use 'unit PARAMETER=VALUE', a parameter of [unit] (tools/README.md lists them)";
+    // The bit an alarm was on would keep the value it had: the model writes only its own.
+    if (p->alarmBit)
+        return std::string(p->name) + " names an alarm bit: it is set in [unit], before the run";
     // Tried on a copy first: a value refused leaves the unit as it was.
     Parameters check = model ? model->parameters() : Parameters();
     const std::string why = check.set(p->id, value);
@@ -123,7 +126,6 @@ std::string parameter(const Words &w, Model *model, Areas *areas, std::string *d
         return check.inconsistency();
     if (model)
         model->setParameter(p->id, value);
-    (void)areas;
     *done = std::string(p->name) + " = " + number(value);
     return {};
 }
