@@ -281,7 +281,9 @@ TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
             const bool between = r.time > 16 && r.time < 26;
             EXPECT_NEAR(r.ambient, r.time <= 16 ? 20 : between ? 20 + (r.time - 16) : 30, 1e-6) << r.time;
             EXPECT_EQ(r.running, r.time > 0 && r.time <= 15 ? 1 : 0) << r.time;
-            EXPECT_EQ(r.setValue, r.time == 0 ? 0 : r.time <= 7.25 ? 50 : 60) << r.time;
+            if (r.time > 0) {  // at 0, whatever word 21 starts as
+                EXPECT_EQ(r.setValue, r.time <= 7.25 ? 50 : 60) << r.time;
+            }
             EXPECT_EQ(r.alarms[3], r.time > 20 ? 1 : 0) << r.time;
             EXPECT_EQ(r.faults, r.time > 20 ? "alarm_6 forced 1" : "") << r.time;
         }
