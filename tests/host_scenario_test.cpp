@@ -6,14 +6,15 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/host_process.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -23,37 +24,10 @@ using harness::kHost;
 using harness::kMaster;
 using harness::lines;
 using harness::Outcome;
+using harness::ScratchFile;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A folder of the test's own for its scenario, preset and record, removed with it.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        char name[] = "/tmp/quorvane-scenario-XXXXXX";
-        path_ = ::mkdtemp(name) ? name : "";
-        EXPECT_FALSE(path_.empty());
-    }
-    ~ScratchDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string file(const std::string &name, const std::string &text) const
-    {
-        std::ofstream(path_ + "/" + name) << text;
-        return path_ + "/" + name;
-    }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(path_ + "/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string path(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 std::vector<std::string> simulating(const std::string &scenario, std::vector<std::string> more = {})
 {
@@ -83,12 +57,14 @@ TEST(HostScenario, RefusedBeforeServing)
         const char *text;
         const char *error;  // after "quorvane-host: FILE:"
     } kRefused[] = {
-        {"5s launch", "1: use 'word N=V', 'bit N=V', 'gate open|closed', 'show', 'force ALARM 0|1', 'release ALARM', "
+        {"5s launch", "1: use 'word N=V', 'bit N=V', 'gate open|closed', 'show', 'fault KIND[=VALUE][@WHEN]|off', 'force ALARM 0|1', 'release ALARM', "
                       "'sensor SENSOR stuck|open|noise A|ok [for TIME]' or 'unit PARAMETER=VALUE'"},
         {"# set-up\n0s word set_value=50\n\n1s bit set1_mark=x", "4: bit value 'x' is not a whole number"},
         {"1s gate ajar", "1: gate 'ajar': open or closed"},
-        {"1s show now", "1: use 'word N=V', 'bit N=V', 'gate open|closed', 'show', 'force ALARM 0|1', "
+        {"1s show now", "1: use 'word N=V', 'bit N=V', 'gate open|closed', 'show', 'fault KIND[=VALUE][@WHEN]|off', 'force ALARM 0|1', "
                         "'release ALARM', 'sensor SENSOR stuck|open|noise A|ok [for TIME]' or 'unit PARAMETER=VALUE'"},
+        {"1s fault late=5", "1: '5' needs its unit, ms or s"},
+        {"1s fault", "1: give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"},
         {"1s force alarm_4 1", "1: use 'force ALARM 0|1', ALARM alarm_1, alarm_2, alarm_3, alarm_6, alarm_7 or alarm_8"},
         {"1s sensor rtv1 noise 0", "1: a noise burst's amplitude is a number above 0 and at most 100, in the sensor's unit"},
         {"1s unit set_high=-5", "1: set_low 0 is above set_high -5"},
@@ -99,21 +75,21 @@ TEST(HostScenario, RefusedBeforeServing)
         {"1s expect rtv1_temperature warm", "1: value 'warm' for rtv1_temperature is not a number with at most one decimal"},
     };
     for (const auto &r : kRefused) {
-        ScratchDir dir;
-        const std::string file = dir.file("run.txt", r.text);
+        const ScratchFile scenario(r.text);
+        const std::string &file = scenario.path();
         const Outcome o = harness::run(simulating(file));
         EXPECT_EQ(o.status, 2) << r.text;
         EXPECT_EQ(o.err, "quorvane-host: " + file + ":" + r.error + "\n") << r.text;
         EXPECT_EQ(o.out.find("listening on"), std::string::npos) << r.text;
     }
-    ScratchDir dir;
-    const std::string file = dir.file("run.txt", "1s end\n");
-    Outcome o = harness::run({kHost, "--pty", "--library", harness::libraryPath(), "--scenario", file});
+    const ScratchFile scenario("1s end\n");
+    Outcome o = harness::run({kHost, "--pty", "--library", harness::libraryPath(), "--scenario", scenario.path()});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "quorvane-host: --scenario goes with --simulate: its times are the unit's\n");
-    o = harness::run(simulating(dir.path("none.txt")));
+    const std::string none = scenario.path() + ".none";  // no other test's: the scratch name is ours
+    o = harness::run(simulating(none));
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err.rfind("quorvane-host: cannot read scenario " + dir.path("none.txt") + ": ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.rfind("quorvane-host: cannot read scenario " + none + ": ", 0), 0u) << o.err;
 }
 
 // Every expect held: 0; one did not: 1, with a line for it; the run ends at `end` on
@@ -134,13 +110,12 @@ TEST(HostScenario, EndGivesTheExpectsStatus)
          "unit at 31.0 s, running: scenario: end: 1 of 3 expects failed"},
     };
     for (const auto &r : kRuns) {
-        ScratchDir dir;
-        const std::string file = dir.file("run.txt", std::string("0s bit start_request=1\n0s word set_value=50\n"
-                                                                 "0s bit set1_mark=1\n# 50 - 30 e^-1 = 38.96\n") +
-                                                         r.expects + "31s end\n");
-        const Outcome o = harness::run(simulating(file, {"--speed", "200"}), 60s);
+        const ScratchFile scenario(std::string("0s bit start_request=1\n0s word set_value=50\n"
+                                               "0s bit set1_mark=1\n# 50 - 30 e^-1 = 38.96\n") +
+                                   r.expects + "31s end\n");
+        const Outcome o = harness::run(simulating(scenario.path(), {"--speed", "200"}), 60s);
         EXPECT_EQ(o.status, r.status) << r.name << "\n" << o.out << o.err;
-        EXPECT_EQ(o.err, std::regex_replace(r.err, std::regex("FILE"), file)) << r.name;
+        EXPECT_EQ(o.err, std::regex_replace(r.err, std::regex("FILE"), scenario.path())) << r.name;
         const auto unit = unitLines(o.out);
         ASSERT_FALSE(unit.empty()) << r.name;
         EXPECT_EQ(unit.back(), r.end) << r.name;
@@ -152,9 +127,8 @@ TEST(HostScenario, EndGivesTheExpectsStatus)
 // fall: the same lines, word for word, at two speeds.
 TEST(HostScenario, SameUnitTimeEventsAtEverySpeed)
 {
-    ScratchDir dir;
-    const std::string preset = dir.file("unit.ini", "[unit]\nnoise=0.3\nhigh_temperature=40\nhysteresis=2\n");
-    const std::string file = dir.file("run.txt", "0s bit start_request=1\n"
+    const ScratchFile preset("[unit]\nnoise=0.3\nhigh_temperature=40\nhysteresis=2\n");
+    const ScratchFile scenario("0s bit start_request=1\n"
                                                  "0s word set_value=60\n"
                                                  "0s bit set1_mark=1\n"
                                                  "12.25s sensor rti1 noise 3 for 5s\n"
@@ -167,7 +141,7 @@ TEST(HostScenario, SameUnitTimeEventsAtEverySpeed)
                                                  "90s end\n");
     std::vector<std::vector<std::string>> runs;
     for (const char *speed : {"40", "400"}) {
-        const Outcome o = harness::run(simulating(file, {"--speed", speed, "--preset", preset}), 60s);
+        const Outcome o = harness::run(simulating(scenario.path(), {"--speed", speed, "--preset", preset.path()}), 60s);
         EXPECT_EQ(o.status, 0) << speed << "\n" << o.out << o.err;
         runs.push_back(unitLines(o.out));
     }
@@ -249,12 +223,11 @@ void checkEquations(const std::vector<Row> &rows, const char *speed)
 
 // The record of one scenario at two speeds: a row at every step of a tenth and at each
 // step of the scenario between them, each following the equations, a ramp moving the
-// ambient a step at a time, a forced bit in its column and in the faults; and the two
-// records the same.
+// ambient a step at a time, a forced bit in its column and in the faults with a fault
+// on the replies while it lasts; and the two records the same.
 TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
 {
-    ScratchDir dir;
-    const std::string file = dir.file("run.txt", "0s bit start_request=1\n"
+    const ScratchFile scenario("0s bit start_request=1\n"
                                                  "0s word set_value=50\n"
                                                  "0s bit set1_mark=1\n"
                                                  "7.25s word set_value=60\n"
@@ -262,13 +235,15 @@ TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
                                                  "15s bit stop_request=1\n"
                                                  "16s ambient 20 -> 30 over 10s\n"
                                                  "20s force alarm_6 1\n"
+                                                 "22s fault drop@every2\n"
+                                                 "25s fault off\n"
                                                  "30s end\n");
     std::vector<std::string> records;
     for (const char *speed : {"20", "200"}) {
-        const std::string record = dir.path(std::string("record-") + speed + ".csv");
-        const Outcome o = harness::run(simulating(file, {"--speed", speed, "--record", record}), 60s);
+        const ScratchFile record;
+        const Outcome o = harness::run(simulating(scenario.path(), {"--speed", speed, "--record", record.path()}), 60s);
         ASSERT_EQ(o.status, 0) << o.out << o.err;
-        records.push_back(dir.read(std::string("record-") + speed + ".csv"));
+        records.push_back(record.text());
         const std::vector<Row> rows = rowsOf(records.back());
         // 0.0, 0.1 .. 30.0, and 7.25.
         ASSERT_EQ(rows.size(), 302u) << speed;
@@ -285,7 +260,9 @@ TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
                 EXPECT_EQ(r.setValue, r.time <= 7.25 ? 50 : 60) << r.time;
             }
             EXPECT_EQ(r.alarms[3], r.time > 20 ? 1 : 0) << r.time;
-            EXPECT_EQ(r.faults, r.time > 20 ? "alarm_6 forced 1" : "") << r.time;
+            const bool dropping = r.time > 22 && r.time <= 25;
+            EXPECT_EQ(r.faults, r.time <= 20 ? "" : dropping ? "alarm_6 forced 1; drop@every2" : "alarm_6 forced 1")
+                << r.time;
         }
     }
     EXPECT_EQ(records[0], records[1]);
@@ -295,10 +272,9 @@ TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
 // each frame and after each control line.
 TEST(HostRecord, WithoutSimulateHoldsTheRegisters)
 {
-    ScratchDir dir;
-    const std::string record = dir.path("registers.csv");
+    const ScratchFile record;
     ChildProcess host({kHost, "--pty", "--stdin", "--library", harness::libraryPath(), "--word",
-                       "rtv1_temperature=21.5", "--record", record},
+                       "rtv1_temperature=21.5", "--record", record.path()},
                       true);
     const std::string path = harness::listeningPath(host);
     ASSERT_FALSE(path.empty()) << host.stderrText();
@@ -307,8 +283,8 @@ TEST(HostRecord, WithoutSimulateHoldsTheRegisters)
     EXPECT_NE(harness::unstamped(host).find("\"RTV1\\r\\n\" -> \"+21.5 C$\\r\\n\""), std::string::npos);
     host.writeStdin("word rtv1_temperature=-3.5\n");
     EXPECT_EQ(harness::unstamped(host), "set word 2 RTV1 temperature = -3.5");
-    const auto rows = lines(dir.read("registers.csv"));
-    ASSERT_EQ(rows.size(), 3u) << dir.read("registers.csv");
+    const auto rows = lines(record.text());
+    ASSERT_EQ(rows.size(), 3u) << record.text();
     EXPECT_EQ(rows[0], "time_s,alarm_1,alarm_2,alarm_3,alarm_6,alarm_7,alarm_8,str1_mark,stp1_mark,rtv1_mark,rti1_mark,"
                        "rfv1_mark,rpv1_mark,set1_mark,rts1_mark,ram1_mark,err1_mark,start_request,stop_request,gate,"
                        "rti1_temperature,rtv1_temperature,rpv1_pressure,rfv1_flow,set_value,rts1_temperature,faults");
@@ -339,8 +315,8 @@ TEST(HostScenario, DocumentedScenariosRunAsPrinted)
                 block.clear();
         }
         ASSERT_NE(scenario.find("expect"), std::string::npos) << doc << " shows no scenario with an expect";
-        ScratchDir dir;
-        const Outcome o = harness::run(simulating(dir.file("run.txt", scenario), {"--speed", "500"}), 60s);
+        const ScratchFile file(scenario);
+        const Outcome o = harness::run(simulating(file.path(), {"--speed", "500"}), 60s);
         EXPECT_EQ(o.status, 0) << doc << ":\n" << scenario << o.out << o.err;
         const auto unit = unitLines(o.out);
         EXPECT_TRUE(!unit.empty() && unit.back().find("scenario: end: every expect held") != std::string::npos)
@@ -348,82 +324,71 @@ TEST(HostScenario, DocumentedScenariosRunAsPrinted)
     }
 }
 
-// A simulating host with --stdin, and the master asking it.
-class Bench {
-public:
-    Bench()
-        : host({kHost, "--pty", "--stdin", "--library", harness::libraryPath(), "--simulate", "--speed", "50"}, true),
-          path(harness::listeningPath(host))
-    {
-    }
-    // The master's answer, and the host's exchange line for it (a line of the unit's
-    // between them skipped): sets `unitTime`.
-    std::string ask(const std::string &command)
-    {
-        const Outcome r = harness::run({kMaster, "--port", path, "--timeout", "5000", command});
-        EXPECT_EQ(r.status, 0) << r.err;
-        static const std::regex exchange("^\".*  unit at ([0-9]+\\.[0-9]) s, (running|stopped).*$");
-        for (int i = 0; i < 20; ++i) {
-            const std::string line = harness::unstamped(host);
-            std::smatch m;
-            if (std::regex_match(line, m, exchange)) {
-                unitTime = std::stod(m[1]);
-                break;
-            }
-            if (line.rfind("unit at ", 0) != 0) {
-                ADD_FAILURE() << "not a line of the unit's: " << line;
-                break;
-            }
+// The master's answer, and the host's exchange line for it (a line of the unit's
+// between them skipped): the unit's time that line gives, in `unitTime`.
+std::string ask(harness::HostProcess &host, const std::string &command, double *unitTime)
+{
+    const Outcome r = host.master({command});
+    EXPECT_EQ(r.status, 0) << r.err;
+    static const std::regex exchange("^\".*  unit at ([0-9]+\\.[0-9]) s, (running|stopped).*$");
+    for (int i = 0; i < 20; ++i) {
+        const std::string line = host.nextLine();
+        std::smatch m;
+        if (std::regex_match(line, m, exchange)) {
+            *unitTime = std::stod(m[1]);
+            break;
         }
-        return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+        if (line.rfind("unit at ", 0) != 0) {
+            ADD_FAILURE() << "not a line of the unit's: " << line;
+            break;
+        }
     }
-    // A control line and the host's line for it.
-    std::string control(const std::string &line)
-    {
-        host.writeStdin(line + "\n");
-        return harness::unstamped(host);
-    }
+    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+}
 
-    ChildProcess host;
-    const std::string path;
-    double unitTime = -1;
-};
+// A control line on --stdin, and the host's line for it.
+std::string control(harness::HostProcess &host, const std::string &line)
+{
+    host.process->writeStdin(line + "\n");
+    return host.nextLine();
+}
 
 // A forced alarm holds over exchanges and the unit's steps until it is released; a
 // sensor that fails open reads the largest value its reply shows, until it is ok.
 TEST(HostUnitOperations, ForcedAlarmAndFailedSensorAsTheMasterReadsThem)
 {
-    Bench b;
-    ASSERT_FALSE(b.path.empty()) << b.host.stderrText();
+    harness::HostProcess b({"--simulate", "--speed", "50"});
+    ASSERT_FALSE(b.path.empty()) << b.process->stderrText();
+    double unitTime = -1;
     const std::string none = "RAM1 alarm code AM0000: no alarm bit in the code";
-    EXPECT_EQ(b.ask("RAM1"), none);
+    EXPECT_EQ(ask(b, "RAM1", &unitTime), none);
     static const std::regex forced("^unit at [0-9]+\\.[0-9] s, stopped: alarm_1 forced to 1$");
-    const std::string said = b.control("force alarm_1 1");
+    const std::string said = control(b, "force alarm_1 1");
     EXPECT_TRUE(std::regex_match(said, forced)) << said;
-    EXPECT_EQ(b.ask("RAM1"), "RAM1 alarm code AM0008: code bits for alarm 1");
-    const double from = b.unitTime;
+    EXPECT_EQ(ask(b, "RAM1", &unitTime), "RAM1 alarm code AM0008: code bits for alarm 1");
+    const double from = unitTime;
     const auto giveUp = std::chrono::steady_clock::now() + 60s;  // a hung run only
-    while (b.unitTime - from < 3 && std::chrono::steady_clock::now() < giveUp)
-        ASSERT_EQ(b.ask("ERR1"), "ERR1 status ! (an alarm is set)") << "at " << b.unitTime << " s";
-    EXPECT_GE(b.unitTime - from, 3);
-    EXPECT_TRUE(std::regex_match(b.control("release alarm_1"),
+    while (unitTime - from < 3 && std::chrono::steady_clock::now() < giveUp)
+        ASSERT_EQ(ask(b, "ERR1", &unitTime), "ERR1 status ! (an alarm is set)") << "at " << unitTime << " s";
+    EXPECT_GE(unitTime - from, 3);
+    EXPECT_TRUE(std::regex_match(control(b, "release alarm_1"),
                                  std::regex("^unit at [0-9]+\\.[0-9] s, stopped: alarm_1 released$")));
-    EXPECT_EQ(b.ask("RAM1"), none);
+    EXPECT_EQ(ask(b, "RAM1", &unitTime), none);
 
-    EXPECT_TRUE(std::regex_match(b.control("sensor rtv1 open"),
+    EXPECT_TRUE(std::regex_match(control(b, "sensor rtv1 open"),
                                  std::regex("^unit at [0-9]+\\.[0-9] s, stopped: rtv1 open$")));
-    EXPECT_EQ(b.ask("RTV1"), "RTV1 temperature 99.9 °C");
-    EXPECT_EQ(b.ask("RTI1"), "RTI1 temperature 19.5 °C");
-    EXPECT_TRUE(std::regex_match(b.control("sensor rtv1 ok"),
+    EXPECT_EQ(ask(b, "RTV1", &unitTime), "RTV1 temperature 99.9 °C");
+    EXPECT_EQ(ask(b, "RTI1", &unitTime), "RTI1 temperature 19.5 °C");
+    EXPECT_TRUE(std::regex_match(control(b, "sensor rtv1 ok"),
                                  std::regex("^unit at [0-9]+\\.[0-9] s, stopped: rtv1 restored$")));
-    EXPECT_EQ(b.ask("RTV1"), "RTV1 temperature 20.0 °C");
+    EXPECT_EQ(ask(b, "RTV1", &unitTime), "RTV1 temperature 20.0 °C");
 
-    b.host.writeStdin("force alarm_4 1\n");
-    EXPECT_EQ(b.host.readStderrLine().value_or("(none)"),
+    b.process->writeStdin("force alarm_4 1\n");
+    EXPECT_EQ(b.process->readStderrLine().value_or("(none)"),
               "quorvane-host: ignored 'force alarm_4 1': use 'force ALARM 0|1', ALARM alarm_1, alarm_2, alarm_3, "
               "alarm_6, alarm_7 or alarm_8");
-    b.host.signal(SIGINT);
-    EXPECT_EQ(b.host.finish(), 0);
+    b.process->signal(SIGINT);
+    EXPECT_EQ(b.process->finish(), 0);
 }
 
 } // namespace

@@ -48,6 +48,8 @@ endif()
 list(APPEND host_wine_cases
     windows-host-simulate 45
     windows-master-csv 46
+    # quorvane-host.exe --fault, and faults on its --stdin.
+    windows-host-faults 61
     # quorvane-host.exe --scenario and --record against the Linux host's.
     windows-host-scenario 47
 )

@@ -94,7 +94,7 @@ void Simulation::stepped()
     UnitChange change;
     change.at = step.at;
     change.running = model_.running();
-    change.events = events(unit::Taken());
+    change.events = events(unit::Taken(), &change.alarms);
     // A failure given a time ends on its own.
     for (int i = 0; i < unit::kSensorCount; ++i) {
         const unit::Failure now = model_.overrides().failure(unit::SensorId(i), model_.time());
@@ -116,7 +116,7 @@ UnitChange Simulation::frameDone(const Stamp &at)
 UnitChange Simulation::look(const Stamp &at)
 {
     UnitChange change;
-    change.events = events(model_.take(areas()));
+    change.events = events(model_.take(areas()), &change.alarms);
     change.at = at;
     change.at.unitTime = model_.time();
     change.running = model_.running();
@@ -149,7 +149,7 @@ QString Simulation::setParameter(unit::ParameterId id, double value)
 // What changed since the last look: requests taken, a set value taken or refused,
 // alarm bits set or cleared (with the conditions that hold, or "forced"). The bits told
 // are the model's own and those forced or released.
-QStringList Simulation::events(const unit::Taken &taken)
+QStringList Simulation::events(const unit::Taken &taken, std::vector<AlarmChange> *alarms)
 {
     QStringList events;
     if (taken.run == unit::Taken::Start)
@@ -175,6 +175,7 @@ QStringList Simulation::events(const unit::Taken &taken)
         }
         const std::uint8_t now = regs_.bits[bit];
         if (owned && now != told_[bit]) {
+            alarms->push_back({bit, now != 0});
             QString text = tools::registerLabel(BitArea, bit) + (now ? " set" : " cleared");
             if (forced)
                 causes = QStringList("forced");
@@ -211,10 +212,11 @@ SimulationSettings simulationSettings(const tools::CommandLine &options)
 {
     SimulationSettings s;
     s.on = options.isSet("simulate");
-    for (const char *name : {"speed", "seed"}) {
-        if (options.isSet(name) && !s.on)
-            throw Fault{QString("--%1 goes with --simulate").arg(name)};
-    }
+    if (options.isSet("speed") && !s.on)
+        throw Fault{"--speed goes with --simulate"};
+    // The faults draw from the seed too, also those --stdin may start.
+    if (options.isSet("seed") && !s.on && !options.isSet("fault") && !options.isSet("stdin"))
+        throw Fault{"--seed goes with --simulate, --fault or --stdin"};
     if (options.isSet("speed")) {
         bool ok = false;
         s.speed = options.value("speed").toDouble(&ok);

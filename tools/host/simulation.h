@@ -20,7 +20,8 @@
 
 namespace host {
 
-// --simulate, --speed, --seed; a Fault for a bad value or one without --simulate.
+// --simulate, --speed, --seed; a Fault for a bad value or one without what it goes with.
+// The seed is the faults' as well.
 struct SimulationSettings {
     bool on = false;
     double speed = 1;
@@ -68,7 +69,7 @@ public:
 
 private:
     unit::Areas areas();
-    QStringList events(const unit::Taken &taken);
+    QStringList events(const unit::Taken &taken, std::vector<AlarmChange> *alarms);
     unit::Stepper::Hooks hooks();
     void stepped();
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names
