@@ -433,7 +433,7 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
     # Bytes written straight to the Windows host's line, as terminal programs send them:
     # a CR alone gets the note after a moment's quiet and stays for its LF; what can
     # never become a frame is dropped with one line; requests in pieces are answered.
-    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)"
+    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom or cu press Ctrl-J after Enter; see MANUAL.txt beside the program)"
     rtv1='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
     lone_cr() { echo "\"$1\" dropped: a CR not followed by LF (requests end in CR LF)"; }
     no_frame() { echo "\"$1\" dropped: it ends in CR LF, but the driver took no frame"; }

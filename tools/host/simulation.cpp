@@ -3,6 +3,7 @@
 #include "tools/host/printer.h"
 #include "tools/unit/state.h"
 #include "tools/unit/unit_controls.h"
+#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 #include <algorithm>
@@ -244,7 +245,7 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
     section.set = [&parameters](const QString &key, const QString &value) {
         const unit::Parameter *p = unit::findParameter(key.toStdString());
         if (!p)
-            throw Fault{QString("unknown parameter '%1' in [unit] (tools/README.md lists them)").arg(tools::quoted(key))};
+            throw Fault{QString("unknown parameter '%1' in [unit] (%2 lists them)").arg(tools::quoted(key), tools::helpWords().manual)};
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)
