@@ -113,7 +113,7 @@ std::string parameter(const Words &w, Model *model, Areas *, std::string *done)
     const Parameter *p = eq == std::string::npos ? nullptr : findParameter(w[1].substr(0, eq));
     double value = 0;
     if (!p || !parseNumber(w[1].substr(eq + 1), &value))
-        return "use 'unit PARAMETER=VALUE', a parameter of [unit] (tools/README.md lists them)";
+        return "use 'unit PARAMETER=VALUE', a parameter of [unit] (the manual lists them)";
     // The bit an alarm was on would keep the value it had: the model writes only its own.
     if (p->alarmBit)
         return std::string(p->name) + " names an alarm bit: it is set in [unit], before the run";
