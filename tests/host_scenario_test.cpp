@@ -129,16 +129,16 @@ TEST(HostScenario, SameUnitTimeEventsAtEverySpeed)
 {
     const ScratchFile preset("[unit]\nnoise=0.3\nhigh_temperature=40\nhysteresis=2\n");
     const ScratchFile scenario("0s bit start_request=1\n"
-                                                 "0s word set_value=60\n"
-                                                 "0s bit set1_mark=1\n"
-                                                 "12.25s sensor rti1 noise 3 for 5s\n"
-                                                 "+2.5s expect rti1_temperature 20.0..60.0\n"
-                                                 "40s bit stop_request=1\n"
-                                                 "40s force alarm_6 1\n"
-                                                 "45s ambient 20 -> 10 over 30s\n"
-                                                 "60s release alarm_6\n"
-                                                 "90s expect rtv1_temperature 30.0..45.0\n"
-                                                 "90s end\n");
+                               "0s word set_value=60\n"
+                               "0s bit set1_mark=1\n"
+                               "12.25s sensor rti1 noise 3 for 5s\n"
+                               "+2.5s expect rti1_temperature 20.0..60.0\n"
+                               "40s bit stop_request=1\n"
+                               "40s force alarm_6 1\n"
+                               "45s ambient 20 -> 10 over 30s\n"
+                               "60s release alarm_6\n"
+                               "90s expect rtv1_temperature 30.0..45.0\n"
+                               "90s end\n");
     std::vector<std::vector<std::string>> runs;
     for (const char *speed : {"40", "400"}) {
         const Outcome o = harness::run(simulating(scenario.path(), {"--speed", speed, "--preset", preset.path()}), 60s);
@@ -228,16 +228,16 @@ void checkEquations(const std::vector<Row> &rows, const char *speed)
 TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
 {
     const ScratchFile scenario("0s bit start_request=1\n"
-                                                 "0s word set_value=50\n"
-                                                 "0s bit set1_mark=1\n"
-                                                 "7.25s word set_value=60\n"
-                                                 "7.25s bit set1_mark=1\n"
-                                                 "15s bit stop_request=1\n"
-                                                 "16s ambient 20 -> 30 over 10s\n"
-                                                 "20s force alarm_6 1\n"
-                                                 "22s fault drop@every2\n"
-                                                 "25s fault off\n"
-                                                 "30s end\n");
+                               "0s word set_value=50\n"
+                               "0s bit set1_mark=1\n"
+                               "7.25s word set_value=60\n"
+                               "7.25s bit set1_mark=1\n"
+                               "15s bit stop_request=1\n"
+                               "16s ambient 20 -> 30 over 10s\n"
+                               "20s force alarm_6 1\n"
+                               "22s fault drop@every2\n"
+                               "25s fault off\n"
+                               "30s end\n");
     std::vector<std::string> records;
     for (const char *speed : {"20", "200"}) {
         const ScratchFile record;
