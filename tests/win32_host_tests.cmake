@@ -50,6 +50,8 @@ list(APPEND host_wine_cases
     windows-master-csv 46
     # quorvane-host.exe --fault, and faults on its --stdin.
     windows-host-faults 61
+    # quorvane-host.exe --scenario and --record against the Linux host's.
+    windows-host-scenario 47
 )
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.
