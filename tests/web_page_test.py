@@ -253,6 +253,20 @@ def case_fault(args, host, url, page):
     check(status == 0 and out == "RTV1 temperature 23.4 °C", "RTV1 after the faults went: %d, %r" % (status, out))
 
 
+def case_force(args, host, url, page):
+    """An alarm forced from the page: the register, the plot's lane and the master's RAM1 see it."""
+    from selenium.webdriver.support.ui import Select
+    Select(page.find_element("id", "alarm")).select_by_visible_text("alarm_2")
+    control(page, "force-1", "alarm_2 forced to 1")
+    host.line_matching(r"alarm_2 forced to 1$")
+    until("alarm_2 set in the table", lambda: register(page, "alarm_2") == "1")
+    until("alarm_2 on its lane", lambda: "alarm_2" in text(page, "legend-alarms"))
+    status, out = master(args, "RAM1")
+    check(status == 0 and "alarm 2" in out, "RAM1 with alarm_2 forced: %d, %r" % (status, out))
+    control(page, "release", "alarm_2 released")
+    until("alarm_2 clear in the table", lambda: register(page, "alarm_2") == "0")
+
+
 def raw(port, request):
     with socket.create_connection(("127.0.0.1", port), timeout=DEADLINE) as s:
         s.sendall(request)
@@ -301,7 +315,7 @@ def case_exposed(args):
 
 
 CASES = {"exchange": case_exchange, "gate": case_gate, "token": case_token, "refusals": case_refusals,
-         "fault": case_fault}
+         "fault": case_fault, "force": case_force}
 HEADLESS = {"port-in-use": case_port_in_use, "exposed": case_exposed}
 
 

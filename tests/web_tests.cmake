@@ -24,6 +24,7 @@ web_page_test(registers-only-exchange exchange $<TARGET_FILE:quorvane-host> --pt
 web_page_test(gate gate ${web_host} --simulate --speed 20 --seed 2)
 web_page_test(token token ${web_host} --simulate)
 web_page_test(fault fault ${web_host} --simulate --speed 20)
+web_page_test(force force ${web_host} --simulate --speed 20)
 web_page_test(refusals refusals ${web_host} --simulate --speed 20)
 web_page_test(port-in-use port-in-use ${web_host} --simulate)
 web_page_test(exposed exposed ${web_host} --simulate)

@@ -52,13 +52,16 @@ list(APPEND host_wine_cases
     windows-master-csv 46
     # quorvane-host.exe --fault, and faults on its --stdin.
     windows-host-faults 61
+    # quorvane-host.exe --scenario and --record against the Linux host's.
+    windows-host-scenario 47
 )
 # quorvane-host.exe --web: its page in a browser on Linux.
 set(page_wine_cases
-    windows-host-page-exchange 47
-    windows-host-page-gate 48
-    windows-host-page-token 49
-    windows-host-page-fault 50
+    windows-host-page-exchange 52
+    windows-host-page-gate 53
+    windows-host-page-token 54
+    windows-host-page-fault 55
+    windows-host-page-force 56
 )
 list(APPEND host_wine_cases ${page_wine_cases})
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no

@@ -1,6 +1,7 @@
 #include "tools/host/printer.h"
 
 #include "interface/register_map.h"
+#include "tools/unit/stepper.h"
 #include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
@@ -70,7 +71,7 @@ void Printer::stamped(const QString &text) const
 
 QString unitHead(double unitTime, bool running)
 {
-    return QString("unit at %1 s, %2").arg(QString::number(unitTime, 'f', 1), running ? "running" : "stopped");
+    return QString("unit at %1 s, %2").arg(QString::fromStdString(unit::timeText(unitTime)), running ? "running" : "stopped");
 }
 
 void Printer::dropped(const Dropped &e)
