@@ -112,6 +112,7 @@ void Host::beginInput(const std::uint8_t *data, std::size_t size)
     areasGiven = true;
     const QByteArray empty;
     api->DataCom(&empty, 0);
+    releaseReplyRoom();
     frame = nullptr;
     check(api->ComCommunication() == nullptr, "a reply still queued after a call with no bytes");
 }
@@ -136,7 +137,8 @@ void Host::endInput()
     kept.clear();
     registerArray = QByteArray();
     frame = nullptr;
-    releaseReplyRoom();
+    // Raw bytes the host assigned to the reply go with the next DataCom (the next
+    // input's first call), not before.
     for (Block &b : rawArrays)
         b.release();
     rawArrays.clear();
