@@ -185,25 +185,27 @@ std::int32_t Host::count(std::int32_t size)
 {
     static const std::int32_t edges[] = {0, 1, -1, 5, 6, 7, 11, 12, INT32_MIN, INT32_MAX, INT32_MAX / 2,
                                          INT32_MAX / 2 + 1, 1 << 30, (1 << 30) - 1, -(1 << 30), 255, 65535};
-    const std::uint8_t mode = in.byte();
-    switch (mode % 4) {
-    case 0: return size;
-    case 1: return size + std::int8_t(in.byte());
-    case 2: return edges[in.byte() % (sizeof edges / sizeof edges[0])];
-    default: return in.int32();
-    }
+    const std::uint8_t mode = in.byte() % 8;
+    if (mode < 4)
+        return size;
+    if (mode == 4)
+        return size + std::int8_t(in.byte());
+    if (mode == 5)
+        return edges[in.byte() % (sizeof edges / sizeof edges[0])];
+    return in.int32();
 }
 
-// Received bytes: a request of the table, one with bytes before or after it, a keyword
-// with any tail, or any bytes at all.
+// Received bytes: a request of the table (half the time), one with a stray CR LF before
+// it, one with more bytes after it, or any bytes at all.
 std::string Host::payload()
 {
     static const char *const frames[] = {"STR1\r\n", "STP1\r\n", "SET1 ddd\r\n", "SET1 -ddd\r\n", "RTV1\r\n",
                                          "RTI1\r\n", "RTS1\r\n", "RFV1\r\n", "RPV1\r\n", "RAM1\r\n", "ERR1\r\n"};
-    const std::uint8_t kind = in.byte();
+    static const int kinds[8] = {0, 0, 0, 0, 1, 2, 3, 3};  // plain, after CR LF, with a tail, any
+    const int kind = kinds[in.byte() % 8];
     const std::uint8_t which = in.byte();
     std::string s;
-    if (kind % 4 != 3) {
+    if (kind != 3) {
         s = frames[which % 11];
         for (char &c : s) {
             if (c == 'd')
@@ -214,9 +216,9 @@ std::string Host::payload()
         if (dot != std::string::npos)
             s.insert(s.size() - 3, 1, char(in.byte() % 2 ? '.' : in.byte()));
     }
-    if (kind % 4 == 1)
+    if (kind == 1)
         s.insert(0, "\r\n");
-    if (kind % 4 == 2 || kind % 4 == 3) {
+    if (kind >= 2) {
         std::size_t n = 0;
         const std::uint8_t *tail = in.take(in.byte() % 24, &n);
         s.append(reinterpret_cast<const char *>(tail), n);

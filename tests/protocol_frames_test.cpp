@@ -33,6 +33,13 @@ struct CompletionCase {
     bool replied;
 };
 
+// Cases print by name: GoogleTest would otherwise print their bytes, padding
+// included, which Memcheck reports as read uninitialised.
+void PrintTo(const CompletionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CompletionTest : public DriverTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(CompletionTest, FrameDoneFollowsTheRule)
@@ -189,6 +196,11 @@ struct ControlCase {
     std::map<int, int> bits;
     std::map<int, int> words;
 };
+
+void PrintTo(const ControlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ControlTest : public DriverTest, public ::testing::WithParamInterface<ControlCase> {};
 
