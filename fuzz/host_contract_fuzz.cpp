@@ -23,7 +23,7 @@ const int kMaxSteps = 96;
 // A heap that refuses blocks past 64 MiB (libFuzzer itself asks for 20), as a 32-bit host's refuses 2 GB: a large
 // GetRegisterData count then meets memory running out, quickly. Null rather than a
 // report, as malloc outside the sanitizer.
-extern "C" const char *__asan_default_options()
+extern "C" __attribute__((visibility("default"))) const char *__asan_default_options()
 {
     return "allocator_may_return_null=1:max_allocation_size_mb=64";
 }

@@ -29,6 +29,9 @@ if(NOT WIN32)
         ${contract_dir}/host_contract_values.cpp)
     target_include_directories(host_contract_rerun PRIVATE ${contract_dir})
     target_link_libraries(host_contract_rerun PRIVATE quorvane_test_harness)
+    # Under GCC's AddressSanitizer, whose runtime is a shared library, the target's
+    # sanitizer options (the heap limit) are read only when the program exports them.
+    target_link_options(host_contract_rerun PRIVATE -Wl,--export-dynamic-symbol=__asan_default_options)
     quorvane_tool_target(host_contract_rerun)
     add_test(NAME HostContract.FixedSeedInputs COMMAND host_contract_rerun)
     set_tests_properties(HostContract.FixedSeedInputs PROPERTIES TIMEOUT 600)
