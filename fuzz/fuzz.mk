@@ -99,11 +99,11 @@ valgrind:
 	    $(VALGRIND_BUILD)/tests/driver_memcheck
 
 # The Qt 4 build's test programs (i386, as make test-qt4 builds them) under memcheck,
-# several at once (fuzz/valgrind_qt4.sh); fuzz/valgrind-qt4.supp names the reports
+# several at once, the longest first (fuzz/valgrind_qt4.sh); fuzz/valgrind-qt4.supp names the reports
 # that are not errors. The host-contract rerun is left out: it limits its address
 # space, which would limit Valgrind's; fuzz-contract-qt4 runs it under ASan.
-VALGRIND_QT4_PROGRAMS = quorvane_tests driver_lifecycle_test driver_load_unload_test driver_memcheck \
-    driver_replay_test driver_soak_test driver_without_qt_test qt4_values_test qt4_values_random_test
+VALGRIND_QT4_PROGRAMS = qt4_values_random_test driver_load_unload_test driver_soak_test quorvane_tests \
+    driver_replay_test driver_lifecycle_test driver_memcheck driver_without_qt_test qt4_values_test
 valgrind-qt4:
 	@bash cmake/deps.sh base i386 qt4 llvm valgrind-i386
 	@prefix=$$(bash cmake/qt4.sh linux32) && \

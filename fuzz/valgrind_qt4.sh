@@ -33,4 +33,4 @@ if [ $status -ne 0 ]; then
     done
     exit 1
 fi
-echo "valgrind-qt4: $# programs, no error but the suppressed one ($(grep -ho 'suppressed: [0-9]* from' "$logs"/*.log | awk '{n+=$2} END {print n+0}') suppressed)"
+echo "valgrind-qt4: $# programs, no error but those fuzz/valgrind-qt4.supp names ($(grep -ho 'suppressed: [0-9]* from' "$logs"/*.log | awk '{n+=$2} END {print n+0}') reports)"
