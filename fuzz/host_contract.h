@@ -2,8 +2,9 @@
 // holding everything a host holds across its calls, the library loaded by file name,
 // register areas and settings records in heap blocks of their own, copies of replies,
 // arrays and lists, with the bytes each block must hold. Every step of an input is one
-// host action (host_contract_steps.cpp); after each the whole of the host's side is
-// compared with what the contract in README.md lets the driver do to it.
+// host action (host_contract_steps.cpp, host_contract_values.cpp); after each the whole
+// of the host's side is compared with what the contract in README.md lets the driver
+// do to it.
 #pragma once
 
 #include "expected_answer.h"
@@ -80,7 +81,7 @@ public:
             violation(what);
     }
 
-    // The steps (host_contract_steps.cpp).
+    // The steps (host_contract_steps.cpp, host_contract_values.cpp).
     void load();
     void unload();
     void handOverAreas();
@@ -90,7 +91,6 @@ public:
     void replyAgain();
     void writeIntoReply();
     void keepReply();
-    void keepReply(bool);
     void registerData();
     void varList();
     void callback();
@@ -102,6 +102,7 @@ private:
     void checkReply(const Answer &answer);
     void retire(Block &b, bool keep);
     void releaseReplyRoom();
+    void keepCopy();
     std::int32_t count(std::int32_t size);
     std::string payload();
 

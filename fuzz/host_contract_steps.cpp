@@ -253,7 +253,7 @@ void Host::writeIntoReply()
     default: frame->data = QByteArray(); break;
     }
     if (what & 0x80)
-        keepReply(true);
+        keepCopy();
 }
 
 void Host::keepReply()
@@ -262,11 +262,11 @@ void Host::keepReply()
     if (how % 4 == 3 && !kept.empty())
         kept.erase(kept.begin());
     else
-        keepReply(false);
+        keepCopy();
 }
 
 // A copy of raw bytes is those bytes, which go when the host frees them: not kept.
-void Host::keepReply(bool)
+void Host::keepCopy()
 {
     if (!frame || kept.size() >= 8 || (hostRaw.p && frame->data.constData() == reinterpret_cast<char *>(hostRaw.p)))
         return;
