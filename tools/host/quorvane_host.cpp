@@ -20,6 +20,7 @@
 #include "tools/host/simulation.h"
 
 #include <QCoreApplication>
+#include <QMutexLocker>
 
 #include <map>
 #include <memory>
@@ -152,8 +153,8 @@ int main(int argc, char **argv)
         host::Host host(lib, regs, *line, observers, clock, settings);
         std::unique_ptr<host::Simulation> unit;
         if (simulation.on) {
-            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed, observers,
-                                                      clock);
+            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed,
+                                                      host.events(), clock, host.lock());
             host.setUnit(unit.get());
         }
         host::Controls controls;
@@ -161,9 +162,13 @@ int main(int argc, char **argv)
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
+                QMutexLocker lock(&host.lock());
                 const host::Controls::Outcome outcome = controls.run(text);
-                for (const QString &line : outcome.lines)
-                    outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
+                // Printed after the exchanges before it.
+                host.afterEvents([outcome] {
+                    for (const QString &line : outcome.lines)
+                        outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
+                });
             });
         }
 
@@ -180,22 +185,24 @@ int main(int argc, char **argv)
             QString reason;
             if (!line->reopen(&reason))
                 return;
+            QMutexLocker lock(&host.lock());
             host::Note back;
             back.at = host.stamp();
             back.kind = host::Note::Back;
             back.text = line->name();
-            observers.note(back);
+            host.events().note(back);
             retry.stop();
         });
         line->onLost = [&](const QString &reason) {
             host.lineLost();
             const QString what = QString("lost %1: %2").arg(tools::quotedPath(line->name()), reason);
             if (options.isSet("reconnect")) {
+                QMutexLocker lock(&host.lock());
                 host::Note lost;
                 lost.at = host.stamp();
                 lost.kind = host::Note::Lost;
                 lost.text = what;
-                observers.note(lost);
+                host.events().note(lost);
                 retry.start(kReconnectMs, true);
                 return;
             }
@@ -218,6 +225,9 @@ int main(int argc, char **argv)
                                  .arg(tools::registerLabel(BitArea, kGateBit)).arg(regs.bits[kGateBit]).arg(gate));
         tools::printLine("listening on " + tools::quotedPath(line->name()));
         app.exec();
+        // The line first, so that no exchange runs past here; then what it told.
+        line.reset();
+        host.flushEvents();
         if (stoppedBy >= 0)
             tools::endInterruptedLine(stoppedBy);
         printer.printSummary();

@@ -3,6 +3,8 @@
 #include "tools/host/printer.h"
 #include "tools/words/messages.h"
 
+#include <QMutexLocker>
+
 #include <random>
 
 using namespace quorvane;
@@ -23,9 +25,13 @@ QString degrees(double v)
 } // namespace
 
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
-                       double speed, Observer &observers, const Clock &clock)
+                       double speed, Observer &observers, const Clock &clock, QMutex &registers)
     : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), observers_(observers), clock_(clock),
-      last_(std::chrono::steady_clock::now()), timer_([this] { catchUp(); })
+      last_(std::chrono::steady_clock::now()), timer_([this, &registers] {
+          // Its clock's steps touch the registers: between exchanges.
+          QMutexLocker lock(&registers);
+          catchUp();
+      })
 {
     model_.begin(areas());
     timer_.start(kStepMs, true);

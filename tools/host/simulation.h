@@ -10,6 +10,7 @@
 #include "tools/unit/model.h"
 #include "tools/host/unit.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +30,7 @@ SimulationSettings simulationSettings(const tools::CommandLine &options);
 class Simulation : public Unit {
 public:
     Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed, double speed,
-               Observer &observers, const Clock &clock);
+               Observer &observers, const Clock &clock, QMutex &registers);
 
     // "unit simulated: ...", for the start lines.
     QString startLine() const;
