@@ -28,6 +28,8 @@ if(WIN32)
         console/stop_signals_win32.cpp
         console/unwind_tables_win32.cpp
         line/port_claim_win32.cpp
+        line/port_thread_win32.cpp
+        line/port_thread_win32.h
         line/serial_line_win32.cpp
         line/serial_port_win32.cpp
         line/serial_port_win32.h
