@@ -84,8 +84,22 @@ void PortThread::stop()
 void PortThread::wake()
 {
     SetEvent(wake_);
-    if (thread_)
-        CancelSynchronousIo(thread_);  // fails, harmlessly, when it is in no call
+    if (!thread_)
+        return;
+    bool reading;
+    {
+        Lock lock(&lock_);
+        reading = reading_;
+    }
+    // Fails, harmlessly, when the thread is in no call; where it fails with the thread
+    // in its read, the system cannot end that read.
+    const bool cancelled = CancelSynchronousIo(thread_) != 0;
+    const DWORD error = GetLastError();
+    Lock lock(&lock_);
+    if (cancelled)
+        cancels_ = true;
+    else if (reading && error == ERROR_NOT_FOUND)
+        ++missedWakes_;
 }
 
 QByteArray PortThread::take()
@@ -145,6 +159,7 @@ DWORD WINAPI PortThread::run(void *self)
 void PortThread::serve()
 {
     int empty = 0;
+    bool shortWake = false;
     for (;;) {
         bool paused, writing, tell;
         {
@@ -163,10 +178,13 @@ void PortThread::serve()
         } else if (paused) {
             WaitForSingleObject(wake_, INFINITE);
         } else {
+            if (!shortWake && cannotCancel())
+                shortWake = setReadWake(port_, kShortReadWakeMs);
             const double began = nowMs();
             const bool nothing = !readArrived();
             // A read that keeps ending at once with nothing is not spun on.
-            empty = nothing && nowMs() - began < kReadWakeMs / 2.0 ? empty + 1 : 0;
+            const DWORD limit = shortWake ? kShortReadWakeMs : kReadWakeMs;
+            empty = nothing && nowMs() - began < limit / 2.0 ? empty + 1 : 0;
             if (empty >= kEmptyWakes) {
                 WaitForSingleObject(wake_, kEmptyPauseMs);
                 empty = 0;
@@ -181,8 +199,11 @@ bool PortThread::readArrived()
 {
     char first = 0;
     DWORD n = 0;
-    if (!ReadFile(port_, &first, 1, &n, nullptr)) {
-        const DWORD error = GetLastError();
+    setReading(true);
+    const BOOL read = ReadFile(port_, &first, 1, &n, nullptr);
+    const DWORD error = read ? ERROR_SUCCESS : GetLastError();
+    setReading(false);
+    if (!read) {
         // Woken, or a driver that ended the read: a port that is still there says.
         if (woken(error) || timedOut(error))
             stillThere();
@@ -227,6 +248,18 @@ bool PortThread::readArrived()
     if (tell)
         calls_.arrived();
     return true;
+}
+
+void PortThread::setReading(bool reading)
+{
+    Lock lock(&lock_);
+    reading_ = reading;
+}
+
+bool PortThread::cannotCancel() const
+{
+    Lock lock(&lock_);
+    return !cancels_ && missedWakes_ >= kMissedWakes;
 }
 
 // The line's thread, from onArrived: out at once, as far as the port takes it.

@@ -8,7 +8,8 @@
 // - A write made on this thread goes out at once. One from another thread is queued and
 //   the thread woken: CancelSynchronousIo ends its blocked read. Where the system cannot
 //   (Wine 8.0 ends a blocked synchronous read by no call at all), the read's own time
-//   limit (kReadWakeMs) wakes it. Stopping wakes it the same way.
+//   limit wakes it: kReadWakeMs, and kShortReadWakeMs once the line has found that it
+//   cannot (serial_port_win32.h). Stopping wakes it the same way.
 // - A write the port does not take in its time leaves the rest pending: the line is
 //   full. The thread writes on, reading nothing, until all is out, then calls `drained`.
 // - While paused it does not read at all: the bytes wait in the port's driver, and once
@@ -61,6 +62,8 @@ private:
     static DWORD WINAPI run(void *self);
     void serve();
     bool readArrived();
+    void setReading(bool reading);
+    bool cannotCancel() const;
     void writeHere(const QByteArray &bytes);
     void flush();
     void stillThere();
@@ -84,6 +87,9 @@ private:
     bool stop_ = false;
     bool failed_ = false;
     QString lostReason_;
+    bool reading_ = false;  // in the one-byte read
+    bool cancels_ = false;  // a wake has ended a read or write
+    int missedWakes_ = 0;   // wakes that found the thread reading and ended nothing
 };
 
 } // namespace tools

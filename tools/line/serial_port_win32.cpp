@@ -90,6 +90,15 @@ QString devicePath(const QString &name)
     return name.startsWith("\\\\.\\") ? name : "\\\\.\\" + name;
 }
 
+bool setReadWake(HANDLE port, DWORD ms)
+{
+    COMMTIMEOUTS timeouts = {};
+    if (!GetCommTimeouts(port, &timeouts))
+        return false;
+    timeouts.ReadTotalTimeoutConstant = ms;
+    return SetCommTimeouts(port, &timeouts) != 0;
+}
+
 HANDLE openSerialPort(const QString &path, const LineSettings &settings, QString *reason)
 {
     // No sharing: Windows then refuses the port to a second program. Not overlapped:
