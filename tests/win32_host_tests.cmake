@@ -27,6 +27,7 @@ set(host_wine_cases
     windows-host-refusals 24
     windows-master-exchanges 25
     windows-master-line-lost 26
+    windows-master-repeat 47
     windows-host-line-full 27
     # How the host gathers what a terminal program sends.
     windows-host-lone-cr 40

@@ -52,7 +52,7 @@ public:
     // Held by the exchange and by every other operation on the registers.
     QMutex &lock() { return lock_; }
     // Where the host's events go, in the order told: the observers, or the relay to them.
-    Observer &events() { return relay_ ? static_cast<Observer &>(*relay_) : observers_; }
+    Observer &events() { return events_; }
     // Runs `call` in the loop after every event told so far: at once, when the
     // exchange runs in the loop too.
     void afterEvents(const std::function<void()> &call);
