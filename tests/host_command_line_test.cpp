@@ -3,6 +3,7 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ const BadLine kBadLines[] = {
     {"unit_limits_crossed", true, {"--pty", "--simulate", "--preset", "@unit_limits.ini"},
      "[unit]: set_low 50 is above set_high 40"},
     {"speed_without_simulate", true, {"--pty", "--speed", "10"}, "--speed goes with --simulate"},
-    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate"},
+    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate, --fault or --stdin"},
     {"speed_zero", true, {"--pty", "--simulate", "--speed", "0"},
      "bad --speed '0': how many times faster than the clock, above 0 and at most 10000"},
     {"speed_too_fast", true, {"--pty", "--simulate", "--speed", "1e6"},
@@ -300,21 +301,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformatio
 // whom the file's mode keeps out as it keeps out any other user.
 TEST(HostPresetFile, UnreadableFileNamesWhy)
 {
-    char name[] = "/tmp/quorvane-unreadable-XXXXXX";
-    const int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const harness::ScratchFile file;
+    const char *name = file.path().c_str();
     ASSERT_EQ(::chmod(name, 0), 0);
     std::vector<std::string> argv = {kHost, "--pty", "--preset", name};
     if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            ::unlink(name);
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "run as root without setpriv: no user the file's mode keeps out";
-        }
         argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     const Outcome r = harness::run(argv);
-    ::unlink(name);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quorvane-host: cannot read preset file "s + name + ": not readable (Permission denied)\n");

@@ -7,6 +7,8 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/host_process.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -23,35 +25,11 @@ using harness::kHost;
 using harness::kMaster;
 using harness::lines;
 using harness::Outcome;
+using harness::ScratchFile;
 using namespace std::string_literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A scratch file of the test's own, removed with it.
-class ScratchFile {
-public:
-    explicit ScratchFile(const std::string &text = "")
-    {
-        char name[] = "/tmp/quorvane-simulate-XXXXXX";
-        const int fd = ::mkstemp(name);
-        path_ = name;
-        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
-        ::close(fd);
-    }
-    ~ScratchFile() { ::unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-    std::string text() const
-    {
-        std::ifstream in(path_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string path_;
-};
 
 // What the host's line for an answered exchange says: the request and reply as
 // escaped, and the unit's time, state and events (after the writes, when there are any).
@@ -63,28 +41,16 @@ struct Exchange {
 
 class SimulatedUnit {
 public:
-    SimulatedUnit(const std::string &ini, std::vector<std::string> more = {}) : ini_(ini)
+    SimulatedUnit(const std::string &ini, std::vector<std::string> more = {}) : ini_(ini), host(options(more))
     {
-        std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", harness::libraryPath(),
-                                         "--simulate", "--preset", ini_.path()};
-        argv.insert(argv.end(), more.begin(), more.end());
-        host = std::make_unique<ChildProcess>(argv, true);
-        while (auto line = host->readLine()) {
-            if (line->rfind("unit simulated: ", 0) == 0)
-                startLine = *line;
-            if (line->rfind("listening on ", 0) == 0) {
-                path = line->substr(13);
-                break;
-            }
+        for (const std::string &line : host.startLines) {
+            if (line.rfind("unit simulated: ", 0) == 0)
+                startLine = line;
         }
+        path = host.path;
     }
 
-    Outcome master(std::vector<std::string> args)
-    {
-        std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", "5000"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return harness::run(argv);
-    }
+    Outcome master(std::vector<std::string> args) { return host.master(args); }
 
     // The master's answer, and the host's line for the exchange.
     std::string ask(const std::vector<std::string> &args, Exchange *seen = nullptr)
@@ -101,7 +67,7 @@ public:
     {
         static const std::regex exchange(
             "^\"([^\"]*)\" -> \"([^\"]*)\"(?:  .*)?  unit at ([0-9]+\\.[0-9]) s, (running|stopped)(?:: (.*))?$");
-        const std::string line = harness::unstamped(*host);
+        const std::string line = host.nextLine();
         std::smatch m;
         if (!std::regex_match(line, m, exchange)) {
             ADD_FAILURE() << "not an exchange line of a simulated unit: " << line;
@@ -111,9 +77,17 @@ public:
     }
 
     ScratchFile ini_;
-    std::unique_ptr<ChildProcess> host;
+    harness::HostProcess host;
     std::string path;
     std::string startLine;
+
+private:
+    std::vector<std::string> options(const std::vector<std::string> &more) const
+    {
+        std::vector<std::string> o = {"--simulate", "--preset", ini_.path()};
+        o.insert(o.end(), more.begin(), more.end());
+        return o;
+    }
 };
 
 // "RTV1 temperature 49.3 °C" -> 49.3
@@ -136,7 +110,7 @@ TEST(HostSimulate, StartSetValueLagAndStop)
     // until the new set value, so the lag starts from there.
     const double kNoise = 0.2, kTau = 30, kFrom = 20, kTo = 50, kPast = 49.0;
     SimulatedUnit unit("[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n", {"--speed", "100", "--seed", "7"});
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     EXPECT_EQ(unit.startLine, "unit simulated: seed 7, speed 100, stopped at 20.0 °C");
 
     Exchange e;
@@ -232,7 +206,7 @@ TEST(HostSimulate, StartSetValueLagAndStop)
 TEST(HostSimulate, RefusedSetValueRaisesItsAlarm)
 {
     SimulatedUnit unit("[words]\nrts1_temperature=25.0\n[unit]\nset_high=60\nrefused_set_alarm=7\n");
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     Exchange e;
     EXPECT_EQ(unit.ask({"ERR1"}), "ERR1 status $ (no alarm)");
     EXPECT_EQ(unit.ask({"SET1", "60.1"}, &e), "SET1 60.1 acknowledged");
@@ -254,12 +228,12 @@ TEST(HostSimulate, RefusedSetValueRaisesItsAlarm)
 TEST(HostSimulate, HighTemperatureRaisesItsAlarm)
 {
     SimulatedUnit unit("[words]\nrts1_temperature=50.0\n[unit]\nhigh_temperature=30\n", {"--speed", "100"});
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     EXPECT_EQ(unit.ask({"STR1"}), "STR1 acknowledged");
     static const std::regex raised("^unit at ([0-9]+\\.[0-9]) s, running: bit 1 alarm 1 set \\(high temperature\\)$");
     std::string line;
     for (int i = 0; i < 10 && !std::regex_match(line, raised) && line.rfind("(host", 0) != 0; ++i)
-        line = harness::unstamped(*unit.host);
+        line = unit.host.nextLine();
     EXPECT_TRUE(std::regex_match(line, raised)) << line;
     EXPECT_EQ(unit.ask({"RAM1"}), "RAM1 alarm code AM0008: code bits for alarm 1");
     EXPECT_EQ(unit.ask({"ERR1"}), "ERR1 status ! (an alarm is set)");
@@ -270,9 +244,9 @@ TEST(HostSimulate, HighTemperatureRaisesItsAlarm)
 TEST(HostSimulate, ShowPrintsStateAndRegisters)
 {
     SimulatedUnit unit("[words]\nrts1_temperature=42.0\n[bits]\nalarm_6=1\n[unit]\nambient=18.5\n");
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
-    unit.host->writeStdin("show\n");
-    const std::string state = harness::unstamped(*unit.host);
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
+    unit.host.process->writeStdin("show\n");
+    const std::string state = unit.host.nextLine();
     EXPECT_TRUE(std::regex_match(state, std::regex("^unit at [0-9]+\\.[0-9] s, stopped: set value 42\\.0 \\(takes "
                                                    "0\\.0\\.\\.80\\.0\\), temperature 18\\.5 °C, flow 0\\.0 L/min, "
                                                    "pressure 0\\.0 bar, alarms: none$")))
@@ -287,7 +261,7 @@ TEST(HostSimulate, ShowPrintsStateAndRegisters)
         "  word 2 RTV1 temperature = 18.5", "  word 4 RPV1 pressure = 0.0", "  word 6 RFV1 flow = 0.0",
         "  word 20 set value = 0.0", "  word 21 RTS1 temperature = 42.0"};
     for (const std::string &want : expected)
-        EXPECT_EQ(unit.host->readLine().value_or("(no line)"), want);
+        EXPECT_EQ(unit.host.process->readLine().value_or("(no line)"), want);
 }
 
 // The host clears the marks and requests after each frame, the unit does not: with
@@ -307,19 +281,19 @@ TEST(HostSimulate, KeepMarksKeepsTheRequests)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.empty() ? "marks cleared" : "--keep-marks");
         SimulatedUnit unit("[unit]\nnoise=0\n", c.options);
-        ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+        ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
         Exchange e;
         EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
         EXPECT_EQ(e.events, "start request taken");
-        unit.host->writeStdin("show\n");
-        harness::unstamped(*unit.host);  // the unit's state
+        unit.host.process->writeStdin("show\n");
+        unit.host.nextLine();  // the unit's state
         std::string bit;
         for (int i = 0; i < 30 && bit.rfind("  bit 40 ", 0) != 0; ++i)
-            bit = unit.host->readLine().value_or("(no line)");
+            bit = unit.host.process->readLine().value_or("(no line)");
         EXPECT_EQ(bit, c.bitAfter);
         // The rest of show, up to its last line.
         for (int i = 0; i < 30 && bit.rfind("  word 21 ", 0) != 0; ++i)
-            bit = unit.host->readLine().value_or("(no line)");
+            bit = unit.host.process->readLine().value_or("(no line)");
         EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
         EXPECT_EQ(e.state, "running");
         EXPECT_EQ(e.events, c.secondEvents);

@@ -22,7 +22,9 @@ Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line,
            const Clock &clock, Settings settings)
     : lib_(lib), regs_(regs), line_(line), observers_(observers),
       relay_(line.arrivesInLoop() ? nullptr : new LoopRelay(observers)), events_(relay_ ? *relay_ : observers),
-      clock_(clock), settings_(settings), gatherer_(settings.crNoteEveryMs), replies_(line, events_, clock),
+      clock_(clock), settings_(settings), gatherer_(settings.crNoteEveryMs),
+      replies_(line, events_, clock, [this] { return stamp(); }, [this](const std::function<void()> &call) { afterEvents(call); },
+               lock_),
       quiet_([this] {
           QMutexLocker lock(&lock_);
           gathered(gatherer_.quiet(clock_.ms()));
@@ -33,6 +35,7 @@ Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line,
     lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
     line_.onArrived = [this] { arrived(); };
     line_.onDrained = [this] { drained(); };
+    replies_.onDone = [this] { replied(); };
 }
 
 void Host::afterEvents(const std::function<void()> &call)
@@ -59,6 +62,7 @@ void Host::lineLost()
     QMutexLocker lock(&lock_);
     gatherer_.clear();
     quiet_.stop();
+    replies_.cancel();
     stalled_ = false;
     line_.pauseReading(false);
 }
@@ -74,7 +78,7 @@ void Host::arrived()
 // tells. The timer is the loop's.
 void Host::received()
 {
-    if (stalled_ || broken_)
+    if (stalled_ || broken_ || replies_.busy())
         return;
     const QByteArray arrived = line_.read();
     if (arrived.isEmpty())
@@ -134,17 +138,12 @@ void Host::answer(Frame taken, const tools::Registers &before, const QByteArray 
     if (taken.replied) {
         outgoing = replies_.shape(reply);
         written = replies_.send(outgoing);
-        // A reply the line has no room for goes out whole when it has; meanwhile the
-        // host reads nothing more, as a host blocked in its write would.
-        if (line_.pending() > 0) {
-            stalled_ = true;
+        // A reply that waits holds the host as a unit busy with its answer: it reads
+        // nothing more until the reply is out.
+        if (replies_.busy())
             line_.pauseReading(true);
-            Note full;
-            full.at = stamp();
-            full.kind = Note::LineFull;
-            full.pending = line_.pending();
-            events_.note(full);
-        }
+        else
+            stallWhenFull();
     }
     publishWrites(before);
     taken.at = stamp();
@@ -201,6 +200,31 @@ void Host::clearMarks()
     }
     if (unit_)
         unit_->marksCleared();
+}
+
+// A reply the line has no room for goes out whole when it has; meanwhile the host
+// reads nothing more, as a host blocked in its write would.
+void Host::stallWhenFull()
+{
+    if (line_.pending() == 0)
+        return;
+    stalled_ = true;
+    line_.pauseReading(true);
+    Note full;
+    full.at = stamp();
+    full.kind = Note::LineFull;
+    full.pending = line_.pending();
+    events_.note(full);
+}
+
+// The last piece of a reply that waited went out: what arrived meanwhile is read.
+void Host::replied()
+{
+    stallWhenFull();
+    if (stalled_)
+        return;
+    line_.pauseReading(false);
+    received();
 }
 
 void Host::drained()
