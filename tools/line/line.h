@@ -45,7 +45,7 @@ public:
     // From the loop or from onArrived; from onArrived they go out before it returns,
     // as far as the line takes them.
     virtual void write(const QByteArray &bytes) = 0;
-    // Bytes written and not yet taken by the line.
+    // Bytes written that the line had no room for and holds to write: the line is full.
     virtual qint64 pending() const = 0;
     // While paused, onReadable is not called and the line takes no more than a few
     // kilobytes: its buffers fill and the other end's writes wait.

@@ -121,10 +121,12 @@ void PortThread::write(const QByteArray &bytes)
     wake();
 }
 
+// Bytes queued from another thread and not tried yet are not the line's to hold: only
+// what a write could not get out in its time is.
 qint64 PortThread::pending() const
 {
     Lock lock(&lock_);
-    return out_.size();
+    return full_ ? out_.size() : 0;
 }
 
 void PortThread::pause(bool paused)
@@ -288,6 +290,7 @@ void PortThread::writeHere(const QByteArray &bytes)
     }
     Lock lock(&lock_);
     out_.append(bytes.mid(int(done)));
+    full_ = true;
 }
 
 // The line's thread: a part of what waits to go out.
@@ -304,15 +307,18 @@ void PortThread::flush()
     DWORD n = 0;
     const BOOL ok = WriteFile(port_, data, size, &n, nullptr);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    bool empty;
+    if (!ok && !woken(error) && !timedOut(error))
+        return fail(error);
+    bool drained;
     {
         Lock lock(&lock_);
         out_.written(n);
-        empty = out_.isEmpty();
+        if ((ok && n < size) || timedOut(error))
+            full_ = true;  // the port took no more in the write's time
+        drained = full_ && out_.isEmpty();
+        full_ = full_ && !drained;
     }
-    if (!ok && !woken(error) && !timedOut(error))
-        return fail(error);
-    if (empty)
+    if (drained)
         calls_.drained();
 }
 

@@ -11,7 +11,8 @@
 //   limit wakes it: kReadWakeMs, and kShortReadWakeMs once the line has found that it
 //   cannot (serial_port_win32.h). Stopping wakes it the same way.
 // - A write the port does not take in its time leaves the rest pending: the line is
-//   full. The thread writes on, reading nothing, until all is out, then calls `drained`.
+//   full, and pending() counts what waits. The thread writes on, reading nothing, until
+//   all is out, then calls `drained`.
 // - While paused it does not read at all: the bytes wait in the port's driver, and once
 //   its buffer is full the other end's writes wait too. One read takes at most
 //   kMostHeld bytes.
@@ -82,6 +83,7 @@ private:
     mutable SRWLOCK lock_;  // what the thread shares, below
     QByteArray inbox_;      // read, not yet taken
     WriteQueue out_;        // its posted bytes stay put while a write runs
+    bool full_ = false;     // a write left bytes the port did not take in its time
     bool paused_ = false;
     bool untold_ = false;   // bytes read while paused, told when reading resumes
     bool stop_ = false;
