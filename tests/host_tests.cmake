@@ -26,6 +26,7 @@ add_executable(host_tools_test
     host_line_stall_test.cpp
     host_simulate_test.cpp
     host_faults_test.cpp
+    host_scenario_test.cpp
     tool_support/child_process.cpp
     tool_support/host_output.cpp
     tool_support/host_process.cpp
@@ -40,7 +41,8 @@ target_compile_definitions(host_tools_test PRIVATE
     QUORVANE_STUB_LIBRARY="$<TARGET_FILE:host_stub_library>"
     QUORVANE_NULL_RESULT_LIBRARY="$<TARGET_FILE:host_null_result_library>"
     QUORVANE_SOCAT="${QUORVANE_SOCAT}"
-    QUORVANE_VERSION="${PROJECT_VERSION}")
+    QUORVANE_VERSION="${PROJECT_VERSION}"
+    QUORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(host_tools_test quorvane-host quorvane-master host_stub_library host_null_result_library)
 quorvane_tool_target(host_tools_test)
 gtest_discover_tests(host_tools_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
@@ -76,7 +78,13 @@ add_test(NAME host.demo-lines-run-as-printed
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 
 # The simulated unit's model and parameters, with time stepped by the test.
-add_executable(unit_model_test unit_model_test.cpp)
+add_executable(unit_model_test unit_model_test.cpp unit_overrides_test.cpp)
 target_link_libraries(unit_model_test PRIVATE quorvane_unit GTest::gtest_main)
 quorvane_tool_target(unit_model_test)
 gtest_discover_tests(unit_model_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# Scenarios read, refused and played over the unit's model, with time stepped by the test.
+add_executable(scenario_test scenario_test.cpp)
+target_link_libraries(scenario_test PRIVATE quorvane_scenario GTest::gtest_main)
+quorvane_tool_target(scenario_test)
+gtest_discover_tests(scenario_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

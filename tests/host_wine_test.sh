@@ -444,7 +444,7 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
     # Bytes written straight to the Windows host's line, as terminal programs send them:
     # a CR alone gets the note after a moment's quiet and stays for its LF; what can
     # never become a frame is dropped with one line; requests in pieces are answered.
-    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)"
+    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom or cu press Ctrl-J after Enter; see MANUAL.txt beside the program)"
     rtv1='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
     lone_cr() { echo "\"$1\" dropped: a CR not followed by LF (requests end in CR LF)"; }
     no_frame() { echo "\"$1\" dropped: it ends in CR LF, but the driver took no frame"; }
@@ -726,6 +726,42 @@ windows-master-csv)
     done
     [ "${rows[1]#*,}" = 'STR1,$' ] || fail "STR1's row: '${rows[1]}'"
     [[ ${rows[5]} == *,RFV1,* ]] || fail "row 5 is not RFV1: '${rows[5]}'"
+    ;;
+windows-host-scenario)
+    # One scenario and one seed on the Linux host and on the Windows one: the unit-time
+    # lines (steps, the model's alarms, the noisy readings an expect shows) and the
+    # records the same, word for word; an expect that fails ends both with status 1.
+    plug
+    printf '[unit]\nnoise=0.3\nhigh_temperature=40\nhysteresis=2\n' >"$work/unit-sim.ini"
+    cat >"$work/run.txt" <<'EOF'
+0s     bit start_request=1
+0s     word set_value=60
+0s     bit set1_mark=1
+12.25s sensor rti1 noise 3 for 5s     # a burst from the seed
++2.5s  expect rti1_temperature 20.0..60.0
+40s    bit stop_request=1
+40s    force alarm_6 1
+45s    ambient 20 -> 10 over 30s
+60s    release alarm_6
+90s    expect rtv1_temperature 10.0   # fails: it is still above 30
+90s    end
+EOF
+    args=(--simulate --speed 100 --seed 7 --preset "$work/unit-sim.ini" --scenario "$work/run.txt")
+    unit_lines() { sed -n 's/^[0-9:.]\{12\}  \(unit at .*\)$/\1/p' <<<"$1"; }
+    run timeout 60 "$linux_host" --pty "${args[@]}" --record "$work/linux.csv"
+    [ "$status" = 1 ] || fail "Linux host: status $status, '$out' '$err'"
+    linux_lines=$(unit_lines "$out") linux_err=$err
+    run timeout 60 wine "$win_host" --port "$com" "${args[@]}" --record "$work/windows.csv"
+    [ "$status" = 1 ] || fail "Windows host: status $status, '$out' '$err'"
+    windows_lines=$(unit_lines "$out")
+    [ "$(wc -l <<<"$linux_lines")" -ge 8 ] || fail "too few unit lines: '$linux_lines'"
+    [ "$windows_lines" = "$linux_lines" ] ||
+        fail "unit lines differ: $(diff <(echo "$linux_lines") <(echo "$windows_lines"))"
+    [[ $err == "quorvane-host: expect failed: $work/run.txt:10: at 90.0 s rtv1_temperature read "*", expected 10.0" ]] &&
+        [ "$err" = "$linux_err" ] || fail "expect lines: '$err', Linux '$linux_err'"
+    [ "$(tr -d '\r' <"$work/windows.csv")" = "$(cat "$work/linux.csv")" ] ||
+        fail "records differ: $(diff "$work/linux.csv" <(tr -d '\r' <"$work/windows.csv") | head -5)"
+    [ "$(wc -l <"$work/linux.csv")" = 904 ] || fail "$(wc -l <"$work/linux.csv") rows"
     ;;
 *)
     fail "unknown case"

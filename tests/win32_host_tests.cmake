@@ -27,7 +27,7 @@ set(host_wine_cases
     windows-host-refusals 24
     windows-master-exchanges 25
     windows-master-line-lost 26
-    windows-master-repeat 47
+    windows-master-repeat 48
     windows-host-line-full 27
     # How the host gathers what a terminal program sends.
     windows-host-lone-cr 40
@@ -51,6 +51,8 @@ list(APPEND host_wine_cases
     windows-master-csv 46
     # quorvane-host.exe --fault, and faults on its --stdin.
     windows-host-faults 61
+    # quorvane-host.exe --scenario and --record against the Linux host's.
+    windows-host-scenario 47
 )
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.

@@ -8,28 +8,53 @@ using namespace quorvane;
 
 namespace host {
 
-Controls::Outcome Controls::run(const QString &text) const
+namespace {
+
+// The row of the line's first word, or a Fault; `argument` what follows it.
+const Control &rowOf(const std::vector<Control> &rows, const QString &text, QString *argument, const QString &usage)
 {
     const QString line = text.trimmed();
     const QString name = line.section(' ', 0, 0);
-    const QString argument = line.section(' ', 1).trimmed();
+    *argument = line.section(' ', 1).trimmed();
+    for (const Control &c : rows) {
+        if (c.name != name)
+            continue;
+        // An operation whose usage is its name alone takes nothing after it.
+        if (c.usage == c.name && !argument->isEmpty())
+            break;
+        return c;
+    }
+    throw tools::Fault{usage};
+}
+
+} // namespace
+
+Controls::Outcome Controls::run(const QString &text) const
+{
     Outcome outcome;
     try {
-        for (const Control &c : rows_) {
-            if (c.name != name)
-                continue;
-            // An operation whose usage is its name alone takes nothing after it.
-            if (c.usage == c.name && !argument.isEmpty())
-                break;
-            outcome.lines = c.run(argument);
-            outcome.done = true;
-            return outcome;
-        }
-        throw tools::Fault{usage()};
+        QString argument;
+        const Control &c = rowOf(rows_, text, &argument, usage());
+        outcome.lines = c.run(argument);
+        outcome.done = true;
     } catch (const tools::Fault &fault) {
+        outcome.why = fault.message;
         outcome.lines = QStringList(QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
     }
     return outcome;
+}
+
+QString Controls::check(const QString &text) const
+{
+    try {
+        QString argument;
+        const Control &c = rowOf(rows_, text, &argument, usage());
+        if (c.check)
+            c.check(argument);
+    } catch (const tools::Fault &fault) {
+        return fault.message;
+    }
+    return {};
 }
 
 QString Controls::usage() const
@@ -52,6 +77,13 @@ void addFaultControls(Controls &controls, faults::Faults &faults)
                           throw tools::Fault{"give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"};
                       faults.add(spec);
                       return QStringList(tools::timeOfDay() + "  " + faultsLine(faults));
+                  },
+                  // A spec is checked on faults of its own, which nothing applies.
+                  [](const QString &spec) {
+                      if (spec.isEmpty())
+                          throw tools::Fault{"give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"};
+                      if (spec != "off")
+                          faults::Faults(0).add(spec);
                   }});
 }
 
@@ -75,13 +107,17 @@ void addRegisterControls(Controls &controls, tools::Registers &regs, const Unit 
             what += "; " + note;
         return QStringList(QString("%1  set %2").arg(tools::timeOfDay(), what));
     };
-    controls.add({"word", "word N=V", [&regs, set](const QString &a) { return set(tools::setPreset(regs, WordArea, a)); }});
-    controls.add({"bit", "bit N=V", [&regs, set](const QString &a) { return set(tools::setPreset(regs, BitArea, a)); }});
-    controls.add({"gate", "gate open|closed", [&regs, set](const QString &a) { return set(tools::setGate(regs, a)); }});
+    // Checked on a scratch copy: the same parse, nothing changed.
+    controls.add({"word", "word N=V", [&regs, set](const QString &a) { return set(tools::setPreset(regs, WordArea, a)); },
+                  [](const QString &a) { tools::Registers scratch; tools::setPreset(scratch, WordArea, a); }});
+    controls.add({"bit", "bit N=V", [&regs, set](const QString &a) { return set(tools::setPreset(regs, BitArea, a)); },
+                  [](const QString &a) { tools::Registers scratch; tools::setPreset(scratch, BitArea, a); }});
+    controls.add({"gate", "gate open|closed", [&regs, set](const QString &a) { return set(tools::setGate(regs, a)); },
+                  [](const QString &a) { tools::Registers scratch; tools::setGate(scratch, a); }});
     controls.add({"show", "show", [&regs, unit](const QString &) {
                       QStringList lines(tools::timeOfDay() + "  " + (unit ? unit->stateLine() : QString("registers")));
                       return lines + tools::registerLines(regs);
-                  }});
+                  }, nullptr});
 }
 
 } // namespace host

@@ -20,6 +20,9 @@ struct Control {
     // Runs the operation on what follows the name (trimmed; empty for none): the lines
     // to show, each complete. A tools::Fault refuses it with its message.
     std::function<QStringList(const QString &argument)> run;
+    // Whether `run` would take the argument, changing nothing: a tools::Fault if not. A
+    // row without one is taken by its name alone, before a run (a scenario's check).
+    std::function<void(const QString &argument)> check;
 };
 
 class Controls {
@@ -29,9 +32,12 @@ public:
     struct Outcome {
         bool done = false;
         QStringList lines;  // done: what to show; else the one line of refusal
+        QString why;        // not done: the reason alone
     };
     // Runs one line: "ignored 'LINE': why" when it cannot be run.
     Outcome run(const QString &text) const;
+    // Why the line could not be run, changing nothing; empty when it could.
+    QString check(const QString &text) const;
 
     // "use 'word N=V', 'bit N=V', 'gate open|closed' or 'show'"
     QString usage() const;

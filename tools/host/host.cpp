@@ -21,7 +21,7 @@ void unexpectedCallback()
 Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line, Observer &observers,
            const Clock &clock, Settings settings)
     : lib_(lib), regs_(regs), line_(line), observers_(observers),
-      relay_(line.arrivesInLoop() ? nullptr : new LoopRelay(observers)), events_(relay_ ? *relay_ : observers),
+      relay_(line.arrivesInLoop() ? nullptr : new LoopRelay(observers, lock_)), events_(relay_ ? *relay_ : observers),
       clock_(clock), settings_(settings), gatherer_(settings.crNoteEveryMs),
       replies_(line, events_, clock, [this] { return stamp(); }, [this](const std::function<void()> &call) { afterEvents(call); },
                lock_),

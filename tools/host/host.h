@@ -84,9 +84,9 @@ private:
     tools::Registers &regs_;
     tools::Line &line_;
     Observer &observers_;
+    QMutex lock_;
     std::unique_ptr<LoopRelay> relay_;  // when the line does not run the exchange in the loop
     Observer &events_;
-    QMutex lock_;
     const Clock &clock_;
     const Settings settings_;
     ComInfo comInfo_{};

@@ -24,6 +24,9 @@ void LoopRelay::runQueued()
         QMutexLocker lock(&mutex_);
         calls.swap(queued_);
     }
+    if (calls.empty())
+        return;
+    QMutexLocker lock(&lock_);
     for (const std::function<void()> &call : calls)
         call();
 }

@@ -1,6 +1,8 @@
 // The observers, heard from a line that runs the exchange on a thread of its own (the
 // Windows line): each event is carried to the event loop's thread, where the observers
-// live, in the order it was told. One posted event takes every call queued by then.
+// live, in the order it was told. One posted event takes every call queued by then;
+// they run with the host's lock held, as the observers do where the exchange runs in
+// the loop.
 #pragma once
 
 #include "tools/console/slot.h"
@@ -15,11 +17,11 @@ namespace host {
 
 class LoopRelay : public Observer {
 public:
-    explicit LoopRelay(Observer &target) : target_(target), slot_([this] { runQueued(); }) {}
+    LoopRelay(Observer &target, QMutex &lock) : target_(target), lock_(lock), slot_([this] { runQueued(); }) {}
 
     // From any thread: `call` runs in the loop, after every event told before it.
     void post(const std::function<void()> &call);
-    // In the loop: what is queued, now (at the end of the run).
+    // In the loop, without the host's lock: what is queued, now (also at the end of the run).
     void runQueued();
 
     void dropped(const Dropped &e) override { post([this, e] { target_.dropped(e); }); }
@@ -33,7 +35,8 @@ public:
 
 private:
     Observer &target_;
-    QMutex mutex_;
+    QMutex &lock_;  // the host's
+    QMutex mutex_;  // the queue's
     std::vector<std::function<void()>> queued_;
     tools::Slot slot_;
 };

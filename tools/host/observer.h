@@ -10,11 +10,13 @@
 //   replyQueued        what will go out, and when: the exchange is complete
 //   replyWritten       bytes handed to the line; later, or in pieces, when a fault says so
 // A frame the driver left unanswered ends at frameTaken (replied false). Between
-// exchanges come dropped (bytes given up), unitChanged (the unit moved on its own
-// clock) and note (the line's state, the CR note).
+// exchanges come dropped (bytes given up), unitStepped (each step of the unit's own
+// time, with its state), unitChanged (the unit moved on its own clock, or a scenario's
+// steps ran) and note (the line's state, the CR note).
 #pragma once
 
 #include "tools/host/gatherer.h"
+#include "tools/unit/state.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -84,6 +86,13 @@ struct UnitChange {
     bool inExchange = false;
 };
 
+// The simulated unit after one step of its time (a tenth of a second, or up to a
+// scenario's step).
+struct UnitStep {
+    Stamp at;
+    unit::State state;
+};
+
 // A fault acted on the reply: its name ("drop") and what it did ("dropped").
 struct Faulted {
     Stamp at;
@@ -123,6 +132,7 @@ public:
     virtual void frameTaken(const Frame &) {}
     virtual void registersWritten(const Writes &) {}
     virtual void unitChanged(const UnitChange &) {}
+    virtual void unitStepped(const UnitStep &) {}
     virtual void replyFaulted(const Faulted &) {}
     virtual void replyQueued(const Queued &) {}
     virtual void replyWritten(const Written &) {}
@@ -138,6 +148,7 @@ public:
     void frameTaken(const Frame &e) override { each(&Observer::frameTaken, e); }
     void registersWritten(const Writes &e) override { each(&Observer::registersWritten, e); }
     void unitChanged(const UnitChange &e) override { each(&Observer::unitChanged, e); }
+    void unitStepped(const UnitStep &e) override { each(&Observer::unitStepped, e); }
     void replyFaulted(const Faulted &e) override { each(&Observer::replyFaulted, e); }
     void replyQueued(const Queued &e) override { each(&Observer::replyQueued, e); }
     void replyWritten(const Written &e) override { each(&Observer::replyWritten, e); }

@@ -1,6 +1,8 @@
 #include "tools/host/printer.h"
 
 #include "interface/register_map.h"
+#include "tools/unit/stepper.h"
+#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 using namespace quorvane;
@@ -13,7 +15,7 @@ namespace {
 // send CR for Enter.
 const char *const kLoneCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
-    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see %1)";
 
 // "1 frame", "2 frames".
 QString counted(int n, const char *what)
@@ -64,7 +66,7 @@ void stamped(const QString &text)
 
 QString unitHead(double unitTime, bool running)
 {
-    return QString("unit at %1 s, %2").arg(QString::number(unitTime, 'f', 1), running ? "running" : "stopped");
+    return QString("unit at %1 s, %2").arg(QString::fromStdString(unit::timeText(unitTime)), running ? "running" : "stopped");
 }
 
 void Printer::dropped(const Dropped &e)
@@ -122,7 +124,7 @@ void Printer::note(const Note &e)
 {
     switch (e.kind) {
     case Note::LoneCr:
-        return stamped(kLoneCrNote);
+        return stamped(QString(kLoneCrNote).arg(tools::helpWords().manual));
     case Note::LineFull:
         return stamped(QString("line full: %1 bytes of the reply wait; reading paused").arg(e.pending));
     case Note::Drained:

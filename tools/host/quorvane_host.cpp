@@ -17,7 +17,10 @@
 #include "tools/host/controls.h"
 #include "tools/host/host.h"
 #include "tools/host/printer.h"
+#include "tools/host/recorder.h"
+#include "tools/host/scenario_run.h"
 #include "tools/host/simulation.h"
+#include "tools/host/unit_operations.h"
 #include "tools/faults/faults.h"
 
 #include <QCoreApplication>
@@ -56,7 +59,9 @@ tools::CommandLine commandLine()
         {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
         {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
         {"seed", nullptr, "N", "Seed of the unit's noise and of the faults, to repeat a run (default: a random one, printed)."},
-        {"fault", nullptr, "SPEC", "Misbehave on purpose: KIND[=VALUE][@WHEN], e.g. drop@5%, late=200ms, hang=5s@after100 (tools/README.md). Repeatable."},
+        {"fault", nullptr, "SPEC", "Misbehave on purpose: KIND[=VALUE][@WHEN], e.g. drop@5%, late=200ms, hang=5s@after100 (see Faults on demand in the manual). Repeatable."},
+        {"scenario", nullptr, "FILE", "With --simulate: timed steps in the unit's time (see Scenarios in the manual); its end stops the run."},
+        {"record", nullptr, "FILE", "Write the unit's state at each of its steps as CSV (without --simulate: the named registers)."},
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
@@ -74,8 +79,8 @@ tools::CommandLine commandLine()
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         QString("Exit status:\n"
                 "  0  stopped by %1\n").arg(words.stoppedBy) +
-        "  1  the line was lost (without --reconnect)\n"
-        "  2  bad command line, preset, library or port: nothing was served\n"
+        "  1  the line was lost (without --reconnect), or an expect of --scenario did not hold\n"
+        "  2  bad command line, preset, scenario, library or port: nothing was served\n"
         "  3  the library returned a null result from DataCom");
 }
 
@@ -141,6 +146,8 @@ int main(int argc, char **argv)
         unit::Parameters parameters;
         const host::SimulationSettings simulation = host::simulationSettings(options);
         applyPresets(regs, options, host::unitSection(parameters, simulation.on));
+        if (options.isSet("scenario") && !simulation.on)
+            throw Fault{"--scenario goes with --simulate: its times are the unit's"};
         if (simulation.on && !parameters.inconsistency().empty())
             throw Fault{QString("[unit]: %1").arg(QString::fromStdString(parameters.inconsistency()))};
 
@@ -162,6 +169,13 @@ int main(int argc, char **argv)
         settings.crNoteEveryMs = crNoteEveryMs(options);
         host::Clock clock;
         host::Observers observers;
+        // The record hears each event before the printer: a row is written when its line is.
+        std::unique_ptr<host::Recorder> recorder;
+        if (options.isSet("record")) {
+            recorder = std::make_unique<host::Recorder>(options.value("record"), simulation.on, regs);
+            recorder->replyFaults = [&faults] { return faults.active(); };
+            observers.add(recorder.get());
+        }
         host::Printer printer(options.isSet("quiet"), options.isSet("hex"));
         observers.add(&printer);
         host::Host host(lib, regs, *line, observers, clock, settings);
@@ -175,11 +189,21 @@ int main(int argc, char **argv)
         host::Controls controls;
         host::addRegisterControls(controls, regs, unit.get());
         host::addFaultControls(controls, faults);
+        if (unit)
+            host::addUnitControls(controls, *unit);
+        std::unique_ptr<host::ScenarioRun> scenario;
+        if (options.isSet("scenario")) {
+            scenario = std::make_unique<host::ScenarioRun>(options.value("scenario"), controls, *unit, regs,
+                                                           host.events(), clock, settings.keepMarks);
+            unit->setRider(scenario.get());
+        }
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
                 QMutexLocker lock(&host.lock());
                 const host::Controls::Outcome outcome = controls.run(text);
+                if (outcome.done && recorder)
+                    recorder->controlled(host.stamp());
                 // Printed after the exchanges before it.
                 host.afterEvents([outcome] {
                     for (const QString &line : outcome.lines)
@@ -189,6 +213,21 @@ int main(int argc, char **argv)
         }
 
         int status = 0;
+        // The scenario's steps at 0 s run once the loop does, so that an end there ends it.
+        tools::Timer begin([&] {
+            QMutexLocker lock(&host.lock());
+            unit->catchUp();
+        });
+        if (scenario) {
+            // Its steps run where the unit catches up, in an exchange too.
+            scenario->onEnd = [&](int ended) {
+                host.afterEvents([&, ended] {
+                    status = ended;
+                    app.quit();
+                });
+            };
+            begin.start(0);
+        }
         host.onLibraryFault = [&](const QString &message) {
             tools::printError(kProgram, message);
             status = 3;
@@ -249,6 +288,11 @@ int main(int argc, char **argv)
         if (stoppedBy >= 0)
             tools::endInterruptedLine(stoppedBy);
         printer.printSummary();
+        if (scenario) {
+            for (const QString &failure : scenario->failures())
+                tools::printError(kProgram, "expect failed: " + failure);
+            status = status ? status : scenario->status();
+        }
         return status;
     } catch (const Fault &fault) {
         tools::printError(kProgram, fault.message);

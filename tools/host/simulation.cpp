@@ -1,10 +1,15 @@
 #include "simulation.h"
 
 #include "tools/host/printer.h"
+#include "tools/unit/state.h"
+#include "tools/unit/unit_controls.h"
+#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace quorvane;
@@ -14,7 +19,7 @@ namespace host {
 
 namespace {
 
-// The model's step with the clock; exchanges step it besides.
+// How often the unit catches up with the clock; exchanges catch it up besides.
 const int kStepMs = 100;
 
 QString degrees(double v)
@@ -27,14 +32,37 @@ QString degrees(double v)
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
                        double speed, Observer &observers, const Clock &clock, QMutex &registers)
     : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), observers_(observers), clock_(clock),
-      last_(std::chrono::steady_clock::now()), timer_([this, &registers] {
+      stepper_(model_, hooks()), start_(std::chrono::steady_clock::now()), timer_([this, &registers] {
           // Its clock's steps touch the registers: between exchanges.
           QMutexLocker lock(&registers);
           catchUp();
       })
 {
     model_.begin(areas());
+    std::copy(regs_.bits.begin(), regs_.bits.begin() + 9, told_);
+    // The state at 0, the first row of a record.
+    UnitStep first;
+    first.at = {clock_.ms(), 0};
+    first.state = unit::stateOf(model_, areas());
+    observers_.unitStepped(first);
     timer_.start(kStepMs, true);
+}
+
+unit::Stepper::Hooks Simulation::hooks()
+{
+    unit::Stepper::Hooks h;
+    h.nextStop = [this] { return rider_ ? rider_->nextStop() : INFINITY; };
+    h.beforeStep = [this](double end) {
+        if (rider_)
+            rider_->beforeStep(end);
+    };
+    h.afterStep = [this] { stepped(); };
+    h.atStop = [this](double at) {
+        if (rider_)
+            rider_->atStop(at);
+    };
+    h.halted = [this] { return rider_ && rider_->halted(); };
+    return h;
 }
 
 int Simulation::alarmBit(int alarm) const
@@ -53,49 +81,82 @@ QString Simulation::startLine() const
         .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"));
 }
 
-void Simulation::readAlarmBits(std::uint8_t (&bits)[unit::kAlarmCount]) const
-{
-    for (int i = 0; i < unit::kAlarmCount; ++i)
-        bits[i] = regs_.bits[alarmBit(i)];
-}
-
 void Simulation::catchUp()
 {
-    std::uint8_t before[unit::kAlarmCount];
-    readAlarmBits(before);
-    const auto now = std::chrono::steady_clock::now();
-    model_.advance(std::chrono::duration<double>(now - last_).count() * speed_, areas());
-    last_ = now;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    stepper_.runTo(wall * speed_, areas());
     // Requests that came another way than an exchange (--stdin).
-    const UnitChange change = look({clock_.ms(), model_.time()}, before);
+    const UnitChange change = look({clock_.ms(), model_.time()});
+    if (!change.events.isEmpty())
+        observers_.unitChanged(change);
+}
+
+// Each step to the observers, and its alarm changes as a change at its time.
+void Simulation::stepped()
+{
+    UnitStep step;
+    step.at = {clock_.ms(), model_.time()};
+    step.state = unit::stateOf(model_, areas());
+    observers_.unitStepped(step);
+    UnitChange change;
+    change.at = step.at;
+    change.running = model_.running();
+    change.events = events(unit::Taken(), &change.alarms);
+    // A failure given a time ends on its own.
+    for (int i = 0; i < unit::kSensorCount; ++i) {
+        const unit::Failure now = model_.overrides().failure(unit::SensorId(i), model_.time());
+        if (now == unit::SensorOk && failed_[i] != unit::SensorOk)
+            change.events << QString("%1 %2 ended").arg(unit::kSensors[i].name, unit::kFailureNames[failed_[i]]);
+        failed_[i] = now;
+    }
     if (!change.events.isEmpty())
         observers_.unitChanged(change);
 }
 
 UnitChange Simulation::frameDone(const Stamp &at)
 {
-    std::uint8_t before[unit::kAlarmCount];
-    readAlarmBits(before);
-    UnitChange change = look(at, before);
+    UnitChange change = look(at);
     change.inExchange = true;
     return change;
 }
 
-// The requests taken, and what that and the last step changed.
-UnitChange Simulation::look(const Stamp &at, const std::uint8_t (&before)[unit::kAlarmCount])
+UnitChange Simulation::look(const Stamp &at)
 {
     UnitChange change;
-    change.events = events(model_.take(areas()), before, &change.alarms);
+    change.events = events(model_.take(areas()), &change.alarms);
     change.at = at;
     change.at.unitTime = model_.time();
     change.running = model_.running();
     return change;
 }
 
-// What a look at the requests changed: requests taken, a set value taken or refused,
-// alarm bits set or cleared (with the conditions that hold).
-QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[unit::kAlarmCount],
-                               std::vector<AlarmChange> *alarms) const
+void Simulation::clearRequests()
+{
+    for (int bit : {kStartRequestBit, kStopRequestBit, kSet1MarkBit})
+        regs_.bits[bit] = 0;
+    model_.requestsCleared();
+}
+
+QString Simulation::control(const QString &line)
+{
+    unit::Areas a = areas();
+    const unit::ControlOutcome out = unit::unitControl(line.toStdString(), &model_, &a);
+    if (!out.error.empty())
+        throw Fault{QString::fromStdString(out.error)};
+    for (int i = 0; i < unit::kSensorCount; ++i)
+        failed_[i] = model_.overrides().failure(unit::SensorId(i), model_.time());
+    return QString::fromStdString(out.done);
+}
+
+QString Simulation::setParameter(unit::ParameterId id, double value)
+{
+    return QString::fromStdString(model_.setParameter(id, value));
+}
+
+// What changed since the last look: requests taken, a set value taken or refused,
+// alarm bits set or cleared (with the conditions that hold, or "forced"). The bits told
+// are the model's own and those forced or released.
+QStringList Simulation::events(const unit::Taken &taken, std::vector<AlarmChange> *alarms)
 {
     QStringList events;
     if (taken.run == unit::Taken::Start)
@@ -108,24 +169,29 @@ QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&be
                                   : QString("set value %1 refused (outside %2..%3)")
                                         .arg(degrees(taken.value), degrees(p[unit::SetLow]), degrees(p[unit::SetHigh])));
     }
-    std::uint8_t after[unit::kAlarmCount];
-    readAlarmBits(after);
-    QList<int> seen;  // a bit two conditions share is told once
-    for (int i = 0; i < unit::kAlarmCount; ++i) {
-        const int bit = alarmBit(i);
-        if (before[i] == after[i] || seen.contains(bit))
-            continue;
-        seen << bit;
-        alarms->push_back({bit, after[i] != 0});
-        QString text = tools::registerLabel(BitArea, bit) + (after[i] ? " set" : " cleared");
+    for (int bit = 1; bit < 9; ++bit) {
+        const bool forced = model_.overrides().forced(bit);
+        bool owned = forced || wasForced_[bit];
         QStringList causes;
-        for (int j = 0; j < unit::kAlarmCount && after[i]; ++j) {
-            if (alarmBit(j) == bit && model_.alarms().holds[j])
+        for (int j = 0; j < unit::kAlarmCount; ++j) {
+            if (alarmBit(j) != bit)
+                continue;
+            owned = true;
+            if (model_.alarms().holds[j])
                 causes << unit::kAlarmKinds[j].name;
         }
-        if (!causes.isEmpty())
-            text += " (" + causes.join(", ") + ")";
-        events << text;
+        const std::uint8_t now = regs_.bits[bit];
+        if (owned && now != told_[bit]) {
+            alarms->push_back({bit, now != 0});
+            QString text = tools::registerLabel(BitArea, bit) + (now ? " set" : " cleared");
+            if (forced)
+                causes = QStringList("forced");
+            if (now && !causes.isEmpty())
+                text += " (" + causes.join(", ") + ")";
+            events << text;
+        }
+        told_[bit] = now;
+        wasForced_[bit] = forced;
     }
     return events;
 }
@@ -185,7 +251,7 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
     section.set = [&parameters](const QString &key, const QString &value) {
         const unit::Parameter *p = unit::findParameter(key.toStdString());
         if (!p)
-            throw Fault{QString("unknown parameter '%1' in [unit] (tools/README.md lists them)").arg(tools::quoted(key))};
+            throw Fault{QString("unknown parameter '%1' in [unit] (%2 lists them)").arg(tools::quoted(key), tools::helpWords().manual)};
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)

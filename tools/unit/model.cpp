@@ -31,7 +31,7 @@ const AlarmKind kAlarmKinds[kAlarmCount] = {
     {RefusedSetAlarm, "refused set value"},
 };
 
-Model::Model(const Parameters &parameters, std::uint32_t seed) : parameters_(parameters), random_(seed)
+Model::Model(const Parameters &parameters, std::uint32_t seed) : overrides_(seed), parameters_(parameters), random_(seed)
 {
     temperature_ = parameters_[Ambient];
 }
@@ -132,6 +132,24 @@ void Model::write(Areas areas) const
         if (alarms_.holds[i])
             areas.bits[int(parameters_[kAlarmKinds[i].bit])] = 1;
     }
+    overrides_.apply(time_, areas);
+}
+
+void Model::refresh(Areas areas)
+{
+    judgeAlarms();
+    write(areas);
+}
+
+std::string Model::setParameter(ParameterId id, double value)
+{
+    const double was = parameters_[id];
+    std::string why = parameters_.set(id, value);
+    if (why.empty() && !parameters_.inconsistency().empty()) {
+        why = parameters_.inconsistency();
+        parameters_.set(id, was);
+    }
+    return why;
 }
 
 } // namespace unit

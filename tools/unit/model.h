@@ -13,6 +13,7 @@
 // in tenths; the noise is uniform in +-noise, drawn anew each step.
 #pragma once
 
+#include "overrides.h"
 #include "parameters.h"
 
 #include <cstdint>
@@ -81,11 +82,21 @@ public:
     // Word 21, the set value taken, in degrees.
     static double setValue(const std::uint16_t *words);
 
+    // Sensor failures and forced alarm bits, laid over every write; after a change,
+    // refresh writes the registers again at the same time.
+    Overrides &overrides() { return overrides_; }
+    const Overrides &overrides() const { return overrides_; }
+    void refresh(Areas areas);
+    // A parameter changed while the unit runs: refused, with the reason, out of its
+    // range or against another.
+    std::string setParameter(ParameterId id, double value);
+
 private:
     void judgeAlarms();
     void write(Areas areas) const;
     double noise();
 
+    Overrides overrides_;
     Parameters parameters_;
     std::mt19937 random_;
     double time_ = 0;
