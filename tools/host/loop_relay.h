@@ -28,6 +28,7 @@ public:
     void frameTaken(const Frame &e) override { post([this, e] { target_.frameTaken(e); }); }
     void registersWritten(const Writes &e) override { post([this, e] { target_.registersWritten(e); }); }
     void unitChanged(const UnitChange &e) override { post([this, e] { target_.unitChanged(e); }); }
+    void unitStepped(const UnitStep &e) override { post([this, e] { target_.unitStepped(e); }); }
     void replyFaulted(const Faulted &e) override { post([this, e] { target_.replyFaulted(e); }); }
     void replyQueued(const Queued &e) override { post([this, e] { target_.replyQueued(e); }); }
     void replyWritten(const Written &e) override { post([this, e] { target_.replyWritten(e); }); }
