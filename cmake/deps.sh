@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed.
-#   cmake/deps.sh GROUP...   groups: base tools i386 fuzz llvm valgrind bench windows flavours qt4 dist
+#   cmake/deps.sh GROUP...   groups: base tools i386 fuzz llvm valgrind valgrind-i386 bench windows flavours qt4 dist
 # As root, missing packages are installed (one apt-get update first); otherwise the
 # one command that installs them is printed and the script fails.
 #
@@ -22,6 +22,7 @@ packages_for() {
         fuzz)     echo "clang libclang-rt-14-dev" ;;
         llvm)     echo "clang llvm" ;;
         valgrind) echo "valgrind" ;;
+        valgrind-i386) echo "valgrind libc6-dbg:i386" ;;  # Memcheck needs the i386 loader's symbols
         bench)    echo "libbenchmark-dev libmodbus-dev" ;;
         windows)  echo "g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 python3" ;;
         flavours) echo "clang lld" ;;

@@ -17,10 +17,12 @@ void ReplyQueue::release()
 {
     FrameRecord &record = *queued_;
     resetHostPart(record);
-    // Bytes still shared go, and so does an array with far more room than a reply
-    // needs (one the host assigned): the record keeps a reply's worth at most.
-    // Unshared bytes stay allocated for the next reply.
-    if (!record.data.isDetached() || record.data.capacity() > kMaxKeptCapacity)
+    // Only the array the latest reply was written into stays, unshared, for the next
+    // reply. Bytes still shared go, and so does any array the host assigned, whatever
+    // its room: raw bytes of the host's among them, which it may free once this call
+    // is over (Qt 4's raw arrays report their size as room).
+    if (record.data.constData() != room_ || !record.data.isDetached()
+        || record.data.capacity() > kMaxKeptCapacity)
         record.data = qt::Bytes();
     queued_ = 0;
 }

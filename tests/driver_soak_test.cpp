@@ -20,7 +20,7 @@
 
 namespace {
 
-// Not asserted under AddressSanitizer (support/sanitizers.h).
+// Not asserted under AddressSanitizer or Valgrind (support/sanitizers.h).
 using harness::kAddressSanitizer;
 
 const int kWarmUpFrames = 100000;
@@ -79,6 +79,8 @@ TEST(Soak, MillionMixedFramesKeepMemoryFlat)
                 before / 1024, after / 1024, kFrames, growth / 1024);
     if (kAddressSanitizer)
         std::printf("built with AddressSanitizer: the %ld KiB bound is not asserted\n", kGrowthBound / 1024);
+    else if (harness::underValgrind())
+        std::printf("under Valgrind: the %ld KiB bound is not asserted\n", kGrowthBound / 1024);
     else
         EXPECT_LE(growth, kGrowthBound) << "resident memory grew by " << growth << " bytes";
 }

@@ -4,6 +4,8 @@
 #include "support/driver_fixture.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 using harness::DriverTest;
 using harness::Exchange;
@@ -30,6 +32,13 @@ struct CompletionCase {
     int frameDone;
     bool replied;
 };
+
+// Cases print by name: GoogleTest would otherwise print their bytes, padding
+// included, which Memcheck reports as read uninitialised.
+void PrintTo(const CompletionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class CompletionTest : public DriverTest, public ::testing::WithParamInterface<CompletionCase> {};
 
@@ -158,6 +167,26 @@ TEST_F(DriverTest, HostAssignedArrayIsNotKept)
     }
 }
 
+// Raw bytes the host assigned to the reply record go with the next call, even one that
+// queues nothing: the host may free them then, and a later reply must not read them.
+// The read shows under memcheck (make valgrind-qt4) and AddressSanitizer.
+TEST_F(DriverTest, HostRawBytesGoWithTheNextCall)
+{
+    for (int size : {3, 22, 40}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(send("STR1\r\n").replied);
+        auto *frame = static_cast<FrameRecord *>(lib.api.ComCommunication());
+        char *raw = static_cast<char *>(std::malloc(std::size_t(size)));
+        ASSERT_NE(raw, nullptr);
+        std::memset(raw, 'r', std::size_t(size));
+        frame->data = QByteArray::fromRawData(raw, size);
+        EXPECT_FALSE(send("ST").replied);
+        std::free(raw);
+        regs.setWord(kRtv1TemperatureWord, 253);
+        EXPECT_EQ(send("RTV1\r\n").reply, QByteArray("+25.3 C$\r\n"));
+    }
+}
+
 // The control commands and what stops them.
 struct ControlCase {
     const char *name;
@@ -167,6 +196,11 @@ struct ControlCase {
     std::map<int, int> bits;
     std::map<int, int> words;
 };
+
+void PrintTo(const ControlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ControlTest : public DriverTest, public ::testing::WithParamInterface<ControlCase> {};
 

@@ -22,6 +22,13 @@ struct ReadingCase {
     int mark;
 };
 
+// By name: GoogleTest would otherwise print the case's bytes, padding included, which
+// Memcheck reports as read uninitialised.
+void PrintTo(const ReadingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ReadingTest : public DriverTest, public ::testing::WithParamInterface<ReadingCase> {
 protected:
     void apply(const Preset &p)

@@ -1,5 +1,7 @@
 #include "qt4_heap.h"
 
+#include <new>
+
 
 extern "C" {
 void *__libc_malloc(std::size_t size);
@@ -32,8 +34,10 @@ struct Block {
 };
 
 // Whether this thread is the counted one: a thread's own flag, so that the others'
-// allocations (a fuzzer's watchdog) read nothing the counted thread writes.
-thread_local bool countedHere = false;
+// allocations (a fuzzer's watchdog) read nothing the counted thread writes. Four bytes
+// aligned, not one: on i386 a lone byte sits at the thread pointer minus one, whose
+// address wraps to 0xffffffff, and Valgrind's segment check refuses that last byte.
+thread_local int countedHere = 0;
 // The counted thread's state: only it reads or writes what follows. `active` from
 // track() to untrack(), whatever a Pause does to `tracking`, so that a block freed
 // while paused is still forgotten.
@@ -120,7 +124,7 @@ void track()
         b.p = 0;
     highest = 0;
     overflow = false;
-    countedHere = true;
+    countedHere = 1;
     active = tracking = true;
 }
 
@@ -153,7 +157,7 @@ void record(int refuseNth)
     eventCount = 0;
     allocationsSeen = 0;
     refuseAt = refuseNth;
-    countedHere = true;
+    countedHere = 1;
     recording = true;
 }
 
@@ -225,3 +229,22 @@ REPLACES void free(void *block) noexcept
         heap::note(heap::Free, heap::forget(block));
     __libc_free(block);
 }
+
+// operator new and delete on the counted malloc and free, as libstdc++'s own are; said
+// here so that they stay so where a tool replaces libstdc++'s (Valgrind does, with
+// allocators of its own that bypass malloc).
+void *operator new(std::size_t size)
+{
+    if (void *p = malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) { return operator new(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return malloc(size ? size : 1); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return malloc(size ? size : 1); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, std::size_t) noexcept { free(p); }
+void operator delete[](void *p, std::size_t) noexcept { free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }

@@ -1,7 +1,11 @@
 // Whether the program runs under AddressSanitizer, which holds freed blocks in
 // quarantine: resident memory then grows whatever the code does, so memory bounds are
-// not asserted there.
+// not asserted there. The same goes for Valgrind, whose own memory (the freed blocks
+// it holds back, its shadow of every byte, its translations) is the process's too.
 #pragma once
+
+#include <cstdlib>
+#include <cstring>
 
 namespace harness {
 
@@ -16,5 +20,12 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
+
+// Valgrind preloads its own libraries into the program it runs.
+inline bool underValgrind()
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload") != nullptr;
+}
 
 } // namespace harness
