@@ -1,9 +1,10 @@
 # `make bench`: the library, quorvane_bench and the stand-in host in a Release build of
 # their own, then the runs: the per-call figures (with the compute-only comparison),
-# then the host's round trip over a pseudo-terminal. Flags for quorvane_bench go in
-# BENCH_ARGS, for instance
+# then the host's round trip over a pseudo-terminal, with its page open beside the same
+# host without it. Flags for quorvane_bench go in BENCH_ARGS, for instance
 #   make bench BENCH_ARGS=--benchmark_filter=incomplete
-# and for the round trip in PTY_ARGS (--requests N, default 1000), for the faults'
+# and for the round trip in PTY_ARGS (--requests N, default 1000; --soak SECONDS, the
+# memory of the hosts with and without the page over a long run), for the faults'
 # timing in FAULT_TIMING_ARGS (--requests N, default 60).
 BUILD_BENCH ?= build-bench
 BENCH_ARGS ?=
@@ -13,13 +14,13 @@ FAULT_TIMING_ARGS ?=
 .PHONY: bench
 
 bench:
-	@bash cmake/deps.sh base tools bench
+	@bash cmake/deps.sh base tools web bench
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
 	    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_bench quorvane_pty_roundtrip quorvane_fault_timing
 	@lscpu 2>/dev/null | grep -E '^(Model name|CPU\(s\)|Core\(s\) per socket|Thread\(s\) per core):' || true
 	$(BUILD_BENCH)/bench/quorvane_bench $(BENCH_ARGS)
-	$(BUILD_BENCH)/bench/quorvane_pty_roundtrip $(PTY_ARGS)
+	$(BUILD_BENCH)/bench/quorvane_pty_roundtrip --page $(PTY_ARGS)
 	$(BUILD_BENCH)/bench/quorvane_fault_timing $(FAULT_TIMING_ARGS)
 
 # `make bench-qt4-wine`: the per-call cost of the i386 Qt 4 build beside the Windows DLL
@@ -68,7 +69,7 @@ BENCH_WINE_TOOLS = $(CURDIR)/$(BUILD_BENCH)/wine-tools
 .PHONY: bench-wine
 
 bench-wine: win32
-	@bash cmake/deps.sh base tools bench windows qt4
+	@bash cmake/deps.sh base tools web bench windows qt4
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
 	    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_pty_roundtrip

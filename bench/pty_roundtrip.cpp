@@ -9,10 +9,18 @@
 // join them under Wine, each on a COM port that the prefix maps to a pseudo-terminal
 // made here; beside them, for information, the same responder on an overlapped handle.
 //
+// With --page, two simulating hosts join them: one serving its page (--web), which a
+// poller asks for its state four times a second as an open page does, and one without
+// it, to set it against. With --soak SECONDS the two then answer requests in turn for
+// that long, their memory read every minute.
+//
 //   quorvane_pty_roundtrip [--requests N]    (default 1000, after 100 unmeasured)
 //       [--wine TOOLS PREFIX DEVICES COM]   TOOLS: quorvane-host.exe, Quorvane.dll, Qt and
 //                                           quorvane_com_floor.exe; PREFIX maps COM,
 //                                           COM+1 and COM+2 to DEVICES/comN
+//       [--page [--soak SECONDS]]
+
+#include "page_load.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +87,7 @@ struct Responder {
     pid_t pid = -1;
     int out = -1;       // its standard output (the host's lines), drained once running
     std::string path;   // the terminal side to open
+    std::string page;   // the page's address, when it serves one
     int fd = -1;        // ours, on that terminal
     std::thread drain;
     std::vector<double> micros;
@@ -147,12 +157,14 @@ void start(Responder &r, const std::vector<std::string> &args)
 {
     r.pid = spawn(args, &r.out);
     // The host names its library, then the terminal; the floor only the terminal.
-    const std::string prefix = "listening on ";
+    const std::string prefix = "listening on ", page = "page on ";
     for (std::string line = readLine(r.out);; line = readLine(r.out)) {
         if (line.empty())
             fail(r.name + ": ended before naming its terminal");
         if (line.back() == '\r')  // a Windows program's line end
             line.pop_back();
+        if (line.compare(0, page.size(), page) == 0)
+            r.page = line.substr(page.size());
         if (args.empty()) {
             r.path = line;
             break;
@@ -259,22 +271,33 @@ int main(int argc, char **argv)
     int requests = 1000;
     std::string wineTools, winePrefix, comDevices;
     int com = 0;
+    bool page = false;
+    int soakSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             requests = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--page") == 0) {
+            page = true;
+        } else if (std::strcmp(argv[i], "--soak") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            soakSeconds = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--wine") == 0 && i + 4 < argc && std::atoi(argv[i + 4]) > 0) {
             wineTools = argv[++i];
             winePrefix = argv[++i];
             comDevices = argv[++i];
             com = std::atoi(argv[++i]);
         } else {
-            fail(std::string("usage: ") + argv[0] + " [--requests N] [--wine TOOLS PREFIX DEVICES COM]");
+            fail(std::string("usage: ") + argv[0] +
+                 " [--requests N] [--wine TOOLS PREFIX DEVICES COM] [--page [--soak SECONDS]]");
         }
     }
+    if (soakSeconds && !page)
+        fail("--soak goes with --page");
     ::signal(SIGPIPE, SIG_IGN);
 
     const std::string host = QUORVANE_HOST_PATH, library = QUORVANE_LIBRARY_PATH;
     std::vector<Responder> all(com ? 6 : 3);
+    std::size_t withPage = 0, withoutPage = 0;  // with --page: the two simulating hosts
+    char unitIni[] = "/tmp/quorvane-bench-unit-XXXXXX";
     // The floor is a fork without exec: it starts first, before this program has a
     // second thread.
     all[0].name = "floor: read, fixed reply";
@@ -311,9 +334,38 @@ int main(int argc, char **argv)
         }
     }
 
+    std::unique_ptr<bench::PagePoller> poller;
+    long rssBefore = 0;
+    if (page) {
+        // The unit stopped at the temperature the reply expects, without noise.
+        const int fd = ::mkstemp(unitIni);
+        const std::string ini = "[unit]\nambient=25.3\nnoise=0\n";
+        if (fd < 0 || ::write(fd, ini.data(), ini.size()) != ssize_t(ini.size()))
+            fail("cannot write the unit's preset file");
+        ::close(fd);
+        withoutPage = all.size();
+        withPage = withoutPage + 1;
+        all.resize(all.size() + 2);
+        all[withoutPage].name = "--simulate --quiet";
+        all[withPage].name = "--simulate --quiet --web, 4 polls/s";
+        // At 20 times the clock the plots' ten minutes of unit time fill in 30 s: the
+        // soak's memory is then the page's at its fullest.
+        const std::vector<std::string> args = {host, "--pty", "--library", library, "--preset", unitIni,
+                                               "--simulate", "--speed", "20", "--quiet"};
+        start(all[withoutPage], args);
+        std::vector<std::string> web = args;
+        web.insert(web.end(), {"--web", "127.0.0.1:0"});
+        start(all[withPage], web);
+        if (all[withPage].page.empty())
+            fail("the page's host named no page");
+        poller = std::make_unique<bench::PagePoller>(all[withPage].page, 4);
+    }
+
     for (int i = 0; i < kWarmUp; ++i)
         for (Responder &r : all)
             roundTrip(r);
+    if (page)
+        rssBefore = bench::residentKib(all[withPage].pid);
     for (int i = 0; i < requests; ++i) {
         // Each round starts with the next responder, so none always follows another.
         for (std::size_t k = 0; k < all.size(); ++k) {
@@ -321,10 +373,43 @@ int main(int argc, char **argv)
             r.micros.push_back(roundTrip(r));
         }
     }
+    std::vector<std::string> soakLines;
+    if (soakSeconds) {
+        // The two simulating hosts in turn, as many requests as they answer, the page
+        // polled all along: the memory of the one with the page beside the one without.
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point begin = Clock::now();
+        long answered = 0;
+        int minute = 0;
+        const auto reading = [&](int at) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "  %3d s  %9ld requests each  resident %6ld KiB with the page, %6ld KiB without  "
+                          "%6ld polls, %ld failed",
+                          at, answered, bench::residentKib(all[withPage].pid), bench::residentKib(all[withoutPage].pid),
+                          poller->polls(), poller->failures());
+            soakLines.push_back(text);
+            std::fprintf(stderr, "%s\n", text);
+        };
+        reading(0);
+        while (Clock::now() - begin < std::chrono::seconds(soakSeconds)) {
+            roundTrip(all[withPage]);
+            roundTrip(all[withoutPage]);
+            ++answered;
+            if (Clock::now() - begin >= std::chrono::seconds(60 * (minute + 1)))
+                reading(60 * ++minute);
+        }
+        reading(soakSeconds);
+    }
+    const long rssAfter = page ? bench::residentKib(all[withPage].pid) : 0;
+    const long polls = poller ? poller->polls() : 0, pollFailures = poller ? poller->failures() : 0;
+    poller.reset();
     for (Responder &r : all)
         stop(r);
     for (int t : terminals)
         ::close(t);
+    if (page)
+        ::unlink(unitIni);
 
     std::printf("\nRound trip over a pseudo-terminal%s: \"RTV1\" CR LF from a master, the whole 10-byte reply\n"
                 "read back; %d requests to each responder in turn after %d unmeasured; microseconds.\n"
@@ -340,6 +425,19 @@ int main(int argc, char **argv)
         const std::vector<double> &floor = all[r.floor].micros;
         std::printf("%-34s  %8.1f  %8.1f  %14.2f  %11.2f  %12.2f\n", r.name.c_str(), median, p99,
                     median / percentile(floor, 0.5), p99 / percentile(floor, 0.99), median / linuxHost);
+    }
+    if (page) {
+        const double median = percentile(all[withPage].micros, 0.5) / percentile(all[withoutPage].micros, 0.5);
+        const double p99 = percentile(all[withPage].micros, 0.99) / percentile(all[withoutPage].micros, 0.99);
+        std::printf("\nThe page open: %ld polls of its state (%ld failed); the host's resident memory %ld KiB after "
+                    "the warm-up, %ld KiB at the end\n  %-7s  the round trip with the page at most 1.05 times "
+                    "without it: median %.3f (p99 %.3f)\n",
+                    polls, pollFailures, rssBefore, rssAfter, median <= 1.05 ? "met" : "NOT MET", median, p99);
+        if (!soakLines.empty()) {
+            std::printf("\nThe two simulating hosts answering requests in turn for %d s, the page open:\n", soakSeconds);
+            for (const std::string &line : soakLines)
+                std::printf("%s\n", line.c_str());
+        }
     }
     if (com) {
         const double ratio = percentile(all[4].micros, 0.5) / percentile(all[3].micros, 0.5);

@@ -7,6 +7,7 @@
 # differs, and the bytes. The clones and their caches go when it ends.
 #   reproduce_release.sh [ZIP]
 # QT4_SOURCE: as for cmake/qt4.sh (default: the subset beside this clone).
+# HTTPLIB_SOURCE: Debian's cpp-httplib source package (default: the one beside this clone).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 own_zip=${1:-}
@@ -16,6 +17,9 @@ say() { echo "reproduce_release.sh: $*"; }
 source=${QT4_SOURCE:-$root/../shared/qt4/qt-4.8.7-core-subset.tar.xz}
 [ -e "$source" ] || die "no Qt 4.8.7 source at $source: pass QT4_SOURCE"
 source=$(realpath "$source")
+httplib=${HTTPLIB_SOURCE:-$root/../shared/cpp-httplib}
+[ -d "$httplib" ] || die "no cpp-httplib source package at $httplib: pass HTTPLIB_SOURCE"
+httplib=$(realpath "$httplib")
 commit=$(git -C "$root" rev-parse HEAD)
 
 # Everything goes inside one folder of its own, the builds' temporary files too; its
@@ -48,7 +52,8 @@ for side in "${sides[@]}"; do
     # A process group of its own, so that an interrupted run stops the whole build.
     set -m
     (cd "$scratch/$side/quorvane" &&
-        TMPDIR="$scratch/tmp" XDG_CACHE_HOME="$scratch/$side/cache" QT4_SOURCE="$source" make dist JOBS=$jobs) \
+        TMPDIR="$scratch/tmp" XDG_CACHE_HOME="$scratch/$side/cache" QT4_SOURCE="$source" make dist JOBS=$jobs \
+            HTTPLIB_SOURCE="$httplib") \
         > "$scratch/$side.log" 2>&1 < /dev/null &
     pids+=($!)
     set +m

@@ -46,14 +46,19 @@ check-pedantic:
 
 # Quorvane.dll for the host: MinGW-w64 i686 against Qt 4.8.7 built from source by
 # cmake/qt4.sh (its prefix is cached outside the clone), release, no tests; with
-# quorvane-host.exe and quorvane-master.exe in $(BUILD_WIN32)/host.
+# quorvane-host.exe and quorvane-master.exe in $(BUILD_WIN32)/host. The compiler is
+# MinGW's posix thread model: the host's page server needs std::thread. Each binary
+# links its C++ runtime in, so none meets Qt's (built with the win32 model).
 BUILD_WIN32 ?= build-win32
+# Debian's source package of cpp-httplib, for the host's page (tools/web/httplib_source.cmake).
+HTTPLIB_SOURCE ?= $(CURDIR)/../shared/cpp-httplib
 win32:
 	@bash cmake/deps.sh base windows qt4
 	@prefix=$$(bash cmake/qt4.sh win32) && \
 	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DQUORVANE_QT4_PREFIX="$$prefix" \
-	    -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
+	    -DQUORVANE_MINGW_THREADS=posix -DQUORVANE_QT_MAJOR=4 -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON \
+	    -DQUORVANE_HTTPLIB_SOURCE="$(HTTPLIB_SOURCE)"
 	@# The linker stamps each binary with SOURCE_DATE_EPOCH: one linked at another
 	@# commit's time is linked again, as a fresh clone links it.
 	@stamp=$(BUILD_WIN32)/source-date-epoch; \
@@ -68,7 +73,8 @@ win32:
 # system's C runtime, since the compiler's runtime is linked in; so does
 # quorvane-check.exe. Its version resource carries the project's version and the commit
 # built (0.1.0+g and twelve hex digits). The tools
-# link Qt as a Qt program does: QtCore4.dll besides.
+# link Qt as a Qt program does: QtCore4.dll besides; the host Windows' WS2_32.dll too,
+# for its page's server.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
 WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
 check-windows-exports: win32
@@ -82,7 +88,8 @@ check-windows-exports: win32
 	    sort > $(BUILD_WIN32)/exports-expected.txt
 	@sed -n 's/^[[:space:]]*DLL Name: //p' $(BUILD_WIN32)/objdump-p.txt | sort > $(BUILD_WIN32)/imports.txt
 	@printf '%s\n' KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/imports-expected.txt
-	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/tool-imports-expected.txt
+	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll | sort > $(BUILD_WIN32)/quorvane-master-imports-expected.txt
+	@printf '%s\n' QtCore4.dll KERNEL32.dll msvcrt.dll WS2_32.dll | sort > $(BUILD_WIN32)/quorvane-host-imports-expected.txt
 	@i686-w64-mingw32-windres -i $(WIN32_DLL) -O rc > $(BUILD_WIN32)/resources.rc
 	@ok=yes; \
 	diff -u $(BUILD_WIN32)/exports-expected.txt $(BUILD_WIN32)/exports.txt || \
@@ -99,10 +106,10 @@ check-windows-exports: win32
 	    { echo "check-windows-exports: quorvane-check.exe imports other DLLs (above)"; ok=no; }; \
 	for tool in quorvane-host quorvane-master; do \
 	    $(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/$$tool.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/$$tool-imports.txt; \
-	    diff -u $(BUILD_WIN32)/tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
+	    diff -u $(BUILD_WIN32)/$$tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
 	        { echo "check-windows-exports: $$tool.exe imports other DLLs (above)"; ok=no; }; \
 	done; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION)+g$$commit; quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION)+g$$commit; quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides (the host Winsock's WS2_32.dll too, for its page)"
 
 # The package for integrators, laid out to run where it is unpacked: driver/ with the
 # DLL and its check, for the host's folder; bench/ with the same two, the bench tools,

@@ -268,7 +268,7 @@ const Information kInformation[] = {
      "Exit status:\n"
      "  0  stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE\n"
      "  1  the line was lost (without --reconnect), or an expect of --scenario did not hold\n"
-     "  2  bad command line, preset, scenario, library or port: nothing was served\n"
+     "  2  bad command line, preset, scenario, library, port or page address: nothing was served\n"
      "  3  the library returned a null result from DataCom\n"},
     {"master_help", kMaster, "--help",
      "Exit status:\n"

@@ -88,3 +88,6 @@ add_executable(scenario_test scenario_test.cpp)
 target_link_libraries(scenario_test PRIVATE quorvane_scenario GTest::gtest_main)
 quorvane_tool_target(scenario_test)
 gtest_discover_tests(scenario_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# quorvane-host --web: the page, its server and the browser tests.
+include(web_tests.cmake)

@@ -6,7 +6,7 @@
 # Environment: WINEPREFIX, QUORVANE_WIN_TOOLS (quorvane-host.exe, quorvane-master.exe,
 # Quorvane.dll and Qt), QUORVANE_LINUX_TOOLS (quorvane-host, quorvane-master),
 # QUORVANE_DEVICES (where the COM ports lead), QUORVANE_SOCAT, QUORVANE_PYTHON (for
-# tests/duplex_cable.py), QUORVANE_WORK.
+# tests/duplex_cable.py), QUORVANE_WEB_PYTHON (the page's browser tests), QUORVANE_WORK.
 # Every wait is on a line of output or on a process; the deadlines only keep a broken
 # run from hanging.
 set -uo pipefail
@@ -762,6 +762,16 @@ EOF
     [ "$(tr -d '\r' <"$work/windows.csv")" = "$(cat "$work/linux.csv")" ] ||
         fail "records differ: $(diff "$work/linux.csv" <(tr -d '\r' <"$work/windows.csv") | head -5)"
     [ "$(wc -l <"$work/linux.csv")" = 904 ] || fail "$(wc -l <"$work/linux.csv") rows"
+    ;;
+windows-host-page-*)
+    # The Windows host's page in Linux's headless chromium, the Linux master on the
+    # cable: the same cases as the Linux host's (tests/web_page_test.py).
+    plug
+    here=${BASH_SOURCE[0]%/*}
+    "$QUORVANE_WEB_PYTHON" "$here/web_page_test.py" "${case_name#windows-host-page-}" --work "$work/web" \
+        --artefacts "$QUORVANE_WORK/../web-artefacts-wine" --master "$linux_master" --master-port "$peer_end" \
+        -- wine "$win_host" --port "$com" --preset "$here/web_unit.ini" --simulate --speed 20 ||
+        fail "the page of the Windows host"
     ;;
 *)
     fail "unknown case"

@@ -19,6 +19,8 @@ if(NOT QUORVANE_SOCAT)
     message(FATAL_ERROR "The COM port tests need socat (cmake/deps.sh tools)")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/web_python.cmake)
+
 # Case and COM number; a port leads to host-com/comN, where that test's cable puts its end.
 set(host_wine_cases
     windows-host-exchanges 21
@@ -54,6 +56,15 @@ list(APPEND host_wine_cases
     # quorvane-host.exe --scenario and --record against the Linux host's.
     windows-host-scenario 47
 )
+# quorvane-host.exe --web: its page in a browser on Linux.
+set(page_wine_cases
+    windows-host-page-exchange 52
+    windows-host-page-gate 53
+    windows-host-page-token 54
+    windows-host-page-fault 55
+    windows-host-page-force 56
+)
+list(APPEND host_wine_cases ${page_wine_cases})
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.
 set(headless_wine_cases
@@ -102,11 +113,17 @@ function(host_wine_tests prefix cases)
             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_wine_test.sh ${name} ${number})
         set_tests_properties(host.wine.${name} PROPERTIES
             TIMEOUT 120
-            ENVIRONMENT "WINEPREFIX=${prefix};QUORVANE_WIN_TOOLS=${tools_dir};QUORVANE_LINUX_TOOLS=${QUORVANE_TEST_LINUX_TOOLS};QUORVANE_DEVICES=${com_devices};QUORVANE_SOCAT=${QUORVANE_SOCAT};QUORVANE_PYTHON=${QUORVANE_PYTHON};QUORVANE_WORK=${CMAKE_CURRENT_BINARY_DIR}/host-wine")
+            ENVIRONMENT "WINEPREFIX=${prefix};QUORVANE_WIN_TOOLS=${tools_dir};QUORVANE_LINUX_TOOLS=${QUORVANE_TEST_LINUX_TOOLS};QUORVANE_DEVICES=${com_devices};QUORVANE_SOCAT=${QUORVANE_SOCAT};QUORVANE_PYTHON=${QUORVANE_PYTHON};QUORVANE_WEB_PYTHON=${QUORVANE_WEB_PYTHON};QUORVANE_WORK=${CMAKE_CURRENT_BINARY_DIR}/host-wine")
     endforeach()
 endfunction()
 host_wine_tests(${com_prefix} "${host_wine_cases}")
 host_wine_tests(${headless_prefix} "${headless_wine_cases}")
+foreach(item IN LISTS page_wine_cases)
+    if(NOT item MATCHES "^[0-9]+$")
+        # A browser is several processes: counted as three cores when ctest shares them out.
+        set_tests_properties(host.wine.${item} PROPERTIES TIMEOUT 240 PROCESSORS 3)
+    endif()
+endforeach()
 if(QUORVANE_PYTHON)
     # Some thousand exchanges fill the line first; 50 s on a busy machine of 15 cores.
     set_tests_properties(host.wine.windows-host-paused-line PROPERTIES TIMEOUT 300)

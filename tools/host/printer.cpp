@@ -57,12 +57,17 @@ QString silence(const Frame &e)
     return "-> no reply (the driver has no command of this keyword and size)";
 }
 
-void stamped(const QString &text)
+} // namespace
+
+Printer::Printer(bool quiet, bool hex, Out out, Now now)
+    : quiet_(quiet), hex_(hex), out_(out ? out : Out(tools::printLine)), now_(now ? now : Now(tools::timeOfDay))
 {
-    tools::printLine(tools::timeOfDay() + "  " + text);
 }
 
-} // namespace
+void Printer::stamped(const QString &text) const
+{
+    out_(now_() + "  " + text);
+}
 
 QString unitHead(double unitTime, bool running)
 {

@@ -5,6 +5,7 @@
 
 #include "tools/host/observer.h"
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -13,7 +14,11 @@ namespace host {
 class Printer : public Observer {
 public:
     // `quiet`: no line per exchange (the notes and the summary still); `hex`: bytes as hex.
-    Printer(bool quiet, bool hex) : quiet_(quiet), hex_(hex) {}
+    // Each line goes to `out`: the terminal's, or another face's (the page's), with the
+    // time of day from `now` (the clock's, unless a face replays events later).
+    using Out = std::function<void(const QString &line)>;
+    using Now = std::function<QString()>;
+    Printer(bool quiet, bool hex, Out out = nullptr, Now now = nullptr);
 
     void dropped(const Dropped &e) override;
     void frameTaken(const Frame &e) override;
@@ -38,9 +43,12 @@ private:
     // The exchange line: the bytes, what came of them, the writes, the unit's note.
     // `unitNote` by value: it is usually unitNote_, which the line clears.
     void line(const QByteArray &bytes, const QString &outcome, const QString unitNote = QString());
+    void stamped(const QString &text) const;
 
     const bool quiet_;
     const bool hex_;
+    const Out out_;
+    const Now now_;
     std::map<Register, int> writes_;     // the value written, since the last line
     std::map<Register, Count> written_;  // over the run
     QString unitNote_;                   // the unit after this frame

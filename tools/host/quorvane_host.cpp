@@ -16,6 +16,7 @@
 #include "tools/console/stop_signals.h"
 #include "tools/host/controls.h"
 #include "tools/host/host.h"
+#include "tools/host/page_face.h"
 #include "tools/host/printer.h"
 #include "tools/host/recorder.h"
 #include "tools/host/scenario_run.h"
@@ -56,6 +57,7 @@ tools::CommandLine commandLine()
         {"gate", nullptr, "STATE", "Responder gate (bit 100): open (default) or closed."},
         {"preset", nullptr, "FILE", "INI file of presets: [bits] and [words] keyed by register name."},
         {"stdin", nullptr, nullptr, "Read register changes, 'show' and 'fault SPEC' / 'fault off' from standard input while running."},
+        {"web", nullptr, "[ADDRESS:]PORT", "Serve a live page of the run (registers, exchanges, the unit's curves, the controls) on PORT of ADDRESS (default 127.0.0.1; port 0: any free one)."},
         {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
         {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
         {"seed", nullptr, "N", "Seed of the unit's noise and of the faults, to repeat a run (default: a random one, printed)."},
@@ -71,7 +73,7 @@ tools::CommandLine commandLine()
     return tools::CommandLine(
         kProgram,
         QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...] "
-                "[--fault SPEC ...]")
+                "[--fault SPEC ...] [--web PORT]")
                 .arg(words.portValue)
             + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N]] [--fault SPEC ...] "
                                "[--seed N]"
@@ -80,7 +82,7 @@ tools::CommandLine commandLine()
         QString("Exit status:\n"
                 "  0  stopped by %1\n").arg(words.stoppedBy) +
         "  1  the line was lost (without --reconnect), or an expect of --scenario did not hold\n"
-        "  2  bad command line, preset, scenario, library or port: nothing was served\n"
+        "  2  bad command line, preset, scenario, library, port or page address: nothing was served\n"
         "  3  the library returned a null result from DataCom");
 }
 
@@ -197,6 +199,16 @@ int main(int argc, char **argv)
                                                            host.events(), clock, settings.keepMarks);
             unit->setRider(scenario.get());
         }
+        std::unique_ptr<host::PageFace> page;
+        if (options.isSet("web")) {
+            page = std::make_unique<host::PageFace>(host.lock(), web::parseAddress(options.value("web")), options.isSet("hex"),
+                                                    regs, unit.get(), controls, clock, [&faults] {
+                                                        return faults.active().isEmpty()
+                                                                   ? QString("no faults")
+                                                                   : host::faultsLine(faults);
+                                                    });
+            observers.add(page.get());
+        }
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
@@ -280,6 +292,11 @@ int main(int argc, char **argv)
         if (!gate.isEmpty())
             tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")
                                  .arg(tools::registerLabel(BitArea, kGateBit)).arg(regs.bits[kGateBit]).arg(gate));
+        if (page) {
+            tools::printLine("page on " + page->page().url());
+            if (page->page().reachableFromOutside())
+                tools::printLine(page->page().exposureNote());
+        }
         tools::printLine("listening on " + tools::quotedPath(line->name()));
         app.exec();
         // The line first, so that no exchange runs past here; then what it told.
