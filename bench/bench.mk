@@ -56,9 +56,10 @@ bench-qt4-wine: win32
 	WINEPREFIX="$(CURDIR)/$(BUILD_WIN32_TESTS)/wine" wineserver -k 2>/dev/null; exit $$status
 
 # `make bench-wine`: the round trip of `make bench` with the Windows host beside it:
-# quorvane-host.exe and the bare Win32 floor (bench/com_floor) from `make win32` under
-# Wine, each on a COM port mapped to a pseudo-terminal, asked in the same run as the
-# Linux host and its floor. The prefix, with COM$(BENCH_COM) and the next port mapped,
+# quorvane-host.exe and its floor, the plain Win32 responder (bench/com_floor), from
+# `make win32` under Wine, each on a COM port mapped to a pseudo-terminal, asked in the
+# same run as the Linux host and its floor; and, for information, the same responder on
+# an overlapped handle. The prefix, with COM$(BENCH_COM) and the next two ports mapped,
 # and the Windows programs beside the DLL and Qt, are in $(BUILD_BENCH); Wine's server
 # is stopped at the end.
 BENCH_COM ?= 38
@@ -73,9 +74,9 @@ bench-wine: win32
 	    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_pty_roundtrip
 	# The prefix is made again for other ports or a changed script (it removes the old one).
-	[ $(BENCH_WINE)/.made-$(BENCH_COM) -nt tests/host_wine_prefix.sh ] || \
+	[ $(BENCH_WINE)/.made-$(BENCH_COM)-3 -nt tests/host_wine_prefix.sh ] || \
 	    { bash tests/host_wine_prefix.sh $(BENCH_WINE) $(CURDIR)/$(BUILD_BENCH)/com-devices \
-	    $(BENCH_COM) $$(($(BENCH_COM) + 1)) && touch $(BENCH_WINE)/.made-$(BENCH_COM); }
+	    $(BENCH_COM) $$(($(BENCH_COM) + 1)) $$(($(BENCH_COM) + 2)) && touch $(BENCH_WINE)/.made-$(BENCH_COM)-3; }
 	@prefix=$$(bash cmake/qt4.sh win32) && mkdir -p $(BENCH_WINE_TOOLS) && \
 	cp $(BUILD_WIN32)/host/quorvane-host.exe $(BUILD_WIN32)/bench/quorvane_com_floor.exe $(BUILD_WIN32)/Quorvane.dll \
 	    $$prefix/bin/*.dll $(BENCH_WINE_TOOLS)/

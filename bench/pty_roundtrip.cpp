@@ -4,9 +4,10 @@
 // pseudo-terminal and writes a fixed reply. Requests go to the three in turn, one
 // at a time, so that all of them see the same state of the machine.
 //
-// With --wine, the Windows host (quorvane-host.exe --quiet) and its floor (a bare
-// Win32 responder, quorvane_com_floor.exe, that reads with the same calls) join them
-// under Wine, each on a COM port that the prefix maps to a pseudo-terminal made here.
+// With --wine, the Windows host (quorvane-host.exe --quiet) and its floor, the plain
+// Win32 responder (quorvane_com_floor.exe: a blocking one-byte ReadFile, then the rest),
+// join them under Wine, each on a COM port that the prefix maps to a pseudo-terminal
+// made here; beside them, for information, the same responder on an overlapped handle.
 //
 // With --page, two simulating hosts join them: one serving its page (--web), which a
 // poller asks for its state four times a second as an open page does, and one without
@@ -15,8 +16,8 @@
 //
 //   quorvane_pty_roundtrip [--requests N]    (default 1000, after 100 unmeasured)
 //       [--wine TOOLS PREFIX DEVICES COM]   TOOLS: quorvane-host.exe, Quorvane.dll, Qt and
-//                                           quorvane_com_floor.exe; PREFIX maps COM
-//                                           and COM+1 to DEVICES/comN
+//                                           quorvane_com_floor.exe; PREFIX maps COM,
+//                                           COM+1 and COM+2 to DEVICES/comN
 //       [--page [--soak SECONDS]]
 
 #include "page_load.h"
@@ -82,6 +83,7 @@ struct Responder {
     std::string name;
     std::size_t floor = 0;  // the responder it is set against
     bool wine = false;      // a Windows program on a COM port: fd is the line's far end
+    bool bare = false;      // a floor, which the signal stops
     pid_t pid = -1;
     int out = -1;       // its standard output (the host's lines), drained once running
     std::string path;   // the terminal side to open
@@ -251,8 +253,7 @@ void stop(Responder &r)
     ::close(r.out);
     // The host stops on SIGTERM (Ctrl-C) with its summary and status 0; the floor by
     // the signal.
-    const bool floor = r.name.find("floor") != std::string::npos;
-    if (!floor && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    if (!r.bare && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         fail(r.name + ": did not stop cleanly");
 }
 
@@ -294,12 +295,13 @@ int main(int argc, char **argv)
     ::signal(SIGPIPE, SIG_IGN);
 
     const std::string host = QUORVANE_HOST_PATH, library = QUORVANE_LIBRARY_PATH;
-    std::vector<Responder> all(com ? 5 : 3);
+    std::vector<Responder> all(com ? 6 : 3);
     std::size_t withPage = 0, withoutPage = 0;  // with --page: the two simulating hosts
     char unitIni[] = "/tmp/quorvane-bench-unit-XXXXXX";
     // The floor is a fork without exec: it starts first, before this program has a
     // second thread.
     all[0].name = "floor: read, fixed reply";
+    all[0].bare = true;
     all[1].name = "quorvane-host --pty --quiet";
     all[2].name = "quorvane-host --pty";
     start(all[0], {});
@@ -309,17 +311,27 @@ int main(int argc, char **argv)
     if (com) {
         ::setenv("WINEPREFIX", winePrefix.c_str(), 1);
         ::setenv("WINEDEBUG", "-all", 1);
-        const std::string comHost = "COM" + std::to_string(com), comFloor = "COM" + std::to_string(com + 1);
-        all[3].name = "Wine floor: " + comFloor;
+        // Responder, its COM port, its command line.
+        const std::string floor = wineTools + "/quorvane_com_floor.exe";
+        const std::string comHost = "COM" + std::to_string(com), comFloor = "COM" + std::to_string(com + 1),
+                          comOverlapped = "COM" + std::to_string(com + 2);
+        all[3].name = "Wine floor, plain: " + comFloor;
         all[4].name = "quorvane-host.exe --quiet: " + comHost;
-        for (std::size_t k = 3; k < 5; ++k) {
+        all[5].name = "(Wine, overlapped: " + comOverlapped + ")";
+        const std::vector<std::vector<std::string>> commands = {
+            {"wine", floor, comFloor},
+            {"wine", wineTools + "/quorvane-host.exe", "--port", comHost, "--word", "2=253", "--quiet"},
+            {"wine", floor, "--overlapped", comOverlapped},
+        };
+        const int numbers[] = {com + 1, com, com + 2};
+        for (std::size_t k = 3; k < 6; ++k) {
             all[k].wine = true;
             all[k].floor = 3;
+            all[k].bare = k != 4;
             terminals.push_back(0);
-            all[k].fd = comLine(comDevices, k == 3 ? com + 1 : com, &terminals.back());
+            all[k].fd = comLine(comDevices, numbers[k - 3], &terminals.back());
+            start(all[k], commands[k - 3]);
         }
-        start(all[3], {"wine", wineTools + "/quorvane_com_floor.exe", comFloor});
-        start(all[4], {"wine", wineTools + "/quorvane-host.exe", "--port", comHost, "--word", "2=253", "--quiet"});
     }
 
     std::unique_ptr<bench::PagePoller> poller;
@@ -430,9 +442,11 @@ int main(int argc, char **argv)
     if (com) {
         const double ratio = percentile(all[4].micros, 0.5) / percentile(all[3].micros, 0.5);
         const double vsLinux = percentile(all[4].micros, 0.5) / linuxHost;
-        std::printf("\nTargets\n  %-7s  the Windows host within 1.3 times its floor: %.2f\n"
-                    "  %-7s  the Windows host at most 6 times the Linux host: %.2f\n",
-                    ratio <= 1.3 ? "met" : "NOT MET", ratio, vsLinux <= 6 ? "met" : "NOT MET", vsLinux);
+        std::printf("\nTargets\n  %-7s  the Windows host at most 1.3 times the plain responder (median): %.2f\n"
+                    "  %-7s  the Windows host at most 6 times the Linux host: %.2f\n"
+                    "  info     overlapped I/O under Wine, the same responder: %.2f times the plain one\n",
+                    ratio <= 1.3 ? "met" : "NOT MET", ratio, vsLinux <= 6 ? "met" : "NOT MET", vsLinux,
+                    percentile(all[5].micros, 0.5) / percentile(all[3].micros, 0.5));
     }
     return 0;
 }

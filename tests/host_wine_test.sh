@@ -363,6 +363,17 @@ windows-master-line-lost)
     [ "$status" = 4 ] && [[ $got =~ ^"quorvane-master: lost $com: "$loss_reason$ ]] ||
         fail "lost line under a polling master: status $status, stderr '$got'"
     ;;
+windows-master-repeat)
+    # Request after request from the Windows master, each written from its loop while
+    # the line's thread waits in its read, which the write must wake: every one answered.
+    plug
+    start_tool host "$linux_host" --port "$peer_end" --word 2=253 --quiet
+    next_line "library ..."
+    expect_line "listening on $peer_end"
+    run wine_master --port "$com" --timeout 10000 --repeat 300 RTV1
+    [ "$status" = 0 ] && [[ $out =~ ^"RTV1 x 300: 300 answered; "[0-9.]+" replies/s; round trip median " ]] ||
+        fail "--repeat 300: status $status, output '$out', stderr '$err'"
+    ;;
 windows-host-paused-line)
     # While reading is paused the host takes at most a few kilobytes more off the port:
     # a master that writes on is held up by the port's buffers, not taken into the

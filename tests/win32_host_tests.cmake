@@ -29,6 +29,7 @@ set(host_wine_cases
     windows-host-refusals 24
     windows-master-exchanges 25
     windows-master-line-lost 26
+    windows-master-repeat 48
     windows-host-line-full 27
     # How the host gathers what a terminal program sends.
     windows-host-lone-cr 40

@@ -1,5 +1,5 @@
-// The Windows line's write queue: an overlapped write reads its bytes from where they
-// were when it was posted, so nothing queued behind it may move them.
+// The Windows line's write queue: a write reads its bytes from where they were when it
+// was posted, while other threads queue more, so nothing queued behind it may move them.
 
 #include "tools/line/write_queue.h"
 

@@ -28,7 +28,11 @@ if(WIN32)
         console/stop_signals_win32.cpp
         console/unwind_tables_win32.cpp
         line/port_claim_win32.cpp
+        line/port_thread_win32.cpp
+        line/port_thread_win32.h
         line/serial_line_win32.cpp
+        line/serial_port_win32.cpp
+        line/serial_port_win32.h
         library/driver_library_win32.cpp)
     target_link_libraries(quorvane_tool_parts PUBLIC quorvane_loader ${QUORVANE_QTCORE})
     # CancelIoEx: Windows Vista and later. The default library is the build's, found

@@ -2,6 +2,8 @@
 
 #include "tools/words/messages.h"
 
+#include <QMutexLocker>
+
 using namespace quorvane;
 
 namespace host {
@@ -18,16 +20,36 @@ void unexpectedCallback()
 
 Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line, Observer &observers,
            const Clock &clock, Settings settings)
-    : lib_(lib), regs_(regs), line_(line), observers_(observers), clock_(clock), settings_(settings),
-      gatherer_(settings.crNoteEveryMs), replies_(line, observers, clock, [this] { return stamp(); }),
-      quiet_([this] { gathered(gatherer_.quiet(clock_.ms())); })
+    : lib_(lib), regs_(regs), line_(line), observers_(observers),
+      relay_(line.arrivesInLoop() ? nullptr : new LoopRelay(observers, lock_)), events_(relay_ ? *relay_ : observers),
+      clock_(clock), settings_(settings), gatherer_(settings.crNoteEveryMs),
+      replies_(line, events_, clock, [this] { return stamp(); }, [this](const std::function<void()> &call) { afterEvents(call); },
+               lock_),
+      quiet_([this] {
+          QMutexLocker lock(&lock_);
+          gathered(gatherer_.quiet(clock_.ms()));
+      })
 {
     lib_.api().SetComInfo(&comInfo_);
     lib_.api().RegistCallBackFuncIntf(reinterpret_cast<void *>(&unexpectedCallback), this);
     lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
-    line_.onReadable = [this] { received(); };
+    line_.onArrived = [this] { arrived(); };
     line_.onDrained = [this] { drained(); };
     replies_.onDone = [this] { replied(); };
+}
+
+void Host::afterEvents(const std::function<void()> &call)
+{
+    if (relay_)
+        relay_->post(call);
+    else
+        call();
+}
+
+void Host::flushEvents()
+{
+    if (relay_)
+        relay_->runQueued();
 }
 
 Stamp Host::stamp() const
@@ -37,6 +59,7 @@ Stamp Host::stamp() const
 
 void Host::lineLost()
 {
+    QMutexLocker lock(&lock_);
     gatherer_.clear();
     quiet_.stop();
     replies_.cancel();
@@ -44,7 +67,15 @@ void Host::lineLost()
     line_.pauseReading(false);
 }
 
-// Gather, then the exchange; a CR last may be a terminal's Enter: a moment's quiet tells.
+// Where the line read the bytes.
+void Host::arrived()
+{
+    QMutexLocker lock(&lock_);
+    received();
+}
+
+// Gather, then the exchange; a CR last may be a terminal's Enter: a moment's quiet
+// tells. The timer is the loop's.
 void Host::received()
 {
     if (stalled_ || broken_ || replies_.busy())
@@ -52,11 +83,15 @@ void Host::received()
     const QByteArray arrived = line_.read();
     if (arrived.isEmpty())
         return;
-    quiet_.stop();
     gathered(gatherer_.add(arrived, clock_.ms()));
     exchange();
-    if (!broken_ && gatherer_.endsInCr())
-        quiet_.start(kLoneCrQuietMs);
+    const bool crLast = !broken_ && gatherer_.endsInCr();
+    afterEvents([this, crLast] {
+        if (crLast)
+            quiet_.start(kLoneCrQuietMs);
+        else
+            quiet_.stop();
+    });
 }
 
 // The driver's stage: DataCom on what is gathered, ComCommunication for its reply.
@@ -70,9 +105,12 @@ void Host::exchange()
     if (!result) {
         broken_ = true;
         line_.pauseReading(true);
-        if (onLibraryFault)
-            onLibraryFault(QString("%1: DataCom returned a null result for \"%2\"; stopping")
-                               .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(request))));
+        const QString message = QString("%1: DataCom returned a null result for \"%2\"; stopping")
+                                    .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(request)));
+        afterEvents([this, message] {
+            if (onLibraryFault)
+                onLibraryFault(message);
+        });
         return;
     }
     const bool done = result->frameDone == 1;
@@ -110,15 +148,15 @@ void Host::answer(Frame taken, const tools::Registers &before, const QByteArray 
     publishWrites(before);
     taken.at = stamp();
     if (unit_)
-        observers_.unitChanged(unit_->frameDone(taken.at));
-    observers_.frameTaken(taken);
+        events_.unitChanged(unit_->frameDone(taken.at));
+    events_.frameTaken(taken);
     if (taken.replied) {
         for (const tools::Outgoing::Act &act : outgoing.acts)
-            observers_.replyFaulted({taken.at, act.fault, act.what});
+            events_.replyFaulted({taken.at, act.fault, act.what});
         const qint64 delay = outgoing.pieces.empty() ? 0 : outgoing.pieces.front().delayMs;
-        observers_.replyQueued({taken.at, reply, outgoing.bytes(), delay});
+        events_.replyQueued({taken.at, reply, outgoing.bytes(), delay});
         if (!written.isEmpty())
-            observers_.replyWritten({taken.at, written});
+            events_.replyWritten({taken.at, written});
     }
 }
 
@@ -128,10 +166,10 @@ void Host::gathered(const GatherStep &step)
     if (step.note) {
         Note note;
         note.at = stamp();
-        observers_.note(note);
+        events_.note(note);
     }
     if (!step.dropped.isEmpty())
-        observers_.dropped({stamp(), step.dropped, step.why});
+        events_.dropped({stamp(), step.dropped, step.why});
 }
 
 void Host::publishWrites(const tools::Registers &before)
@@ -148,7 +186,7 @@ void Host::publishWrites(const tools::Registers &before)
     if (w.writes.empty())
         return;
     w.at = stamp();
-    observers_.registersWritten(w);
+    events_.registersWritten(w);
 }
 
 // The one place the marks and requests are cleared: after each frame, unless kept.
@@ -176,7 +214,7 @@ void Host::stallWhenFull()
     full.at = stamp();
     full.kind = Note::LineFull;
     full.pending = line_.pending();
-    observers_.note(full);
+    events_.note(full);
 }
 
 // The last piece of a reply that waited went out: what arrived meanwhile is read.
@@ -191,13 +229,14 @@ void Host::replied()
 
 void Host::drained()
 {
+    QMutexLocker lock(&lock_);
     if (!stalled_)
         return;
     stalled_ = false;
     Note note;
     note.at = stamp();
     note.kind = Note::Drained;
-    observers_.note(note);
+    events_.note(note);
     line_.pauseReading(false);
     received();  // what arrived meanwhile
 }

@@ -8,11 +8,19 @@
 //   write    to the line, at once or as the reply stage says
 // and then the marks cleared, as a host whose logic acts on them would. Each stage's
 // outcome goes to the observers (observer.h).
+//
+// The exchange runs where the line reads the bytes (Line::onArrived): in the event
+// loop on Linux, on the line's own thread on Windows, from the driver calls to the
+// write with no hop between. The observers and the host's timers belong to the loop:
+// where the exchange runs elsewhere, events() carries what it tells there, in order.
+// Everything that touches the registers (the exchange, the unit's clock, --stdin) holds
+// lock(), so that each runs between two exchanges, never during one.
 #pragma once
 
 #include "interface/host_records.h"
 #include "tools/console/slot.h"
 #include "tools/host/gatherer.h"
+#include "tools/host/loop_relay.h"
 #include "tools/host/observer.h"
 #include "tools/host/reply_stage.h"
 #include "tools/host/unit.h"
@@ -20,7 +28,10 @@
 #include "tools/line/line.h"
 #include "tools/registers/presets.h"
 
+#include <QMutex>
+
 #include <functional>
+#include <memory>
 
 namespace host {
 
@@ -38,16 +49,27 @@ public:
     void setUnit(Unit *unit) { unit_ = unit; }
     ReplyStage &replies() { return replies_; }
 
-    // Called once when the library breaks the host's contract; the host stops.
+    // Held by the exchange and by every other operation on the registers.
+    QMutex &lock() { return lock_; }
+    // Where the host's events go, in the order told: the observers, or the relay to them.
+    Observer &events() { return events_; }
+    // Runs `call` in the loop after every event told so far: at once, when the
+    // exchange runs in the loop too.
+    void afterEvents(const std::function<void()> &call);
+    // At the end, with the line closed: the events still on their way, told.
+    void flushEvents();
+
+    // Called once, in the loop, when the library breaks the host's contract; the host stops.
     std::function<void(const QString &)> onLibraryFault;
 
     // The line went: what was gathered belongs to no frame any more.
     void lineLost();
 
-    // Now on both clocks.
+    // Now on both clocks; with lock() held.
     Stamp stamp() const;
 
 private:
+    void arrived();
     void received();
     void exchange();
     void answer(Frame taken, const tools::Registers &before, const QByteArray &reply);
@@ -62,6 +84,9 @@ private:
     tools::Registers &regs_;
     tools::Line &line_;
     Observer &observers_;
+    QMutex lock_;
+    std::unique_ptr<LoopRelay> relay_;  // when the line does not run the exchange in the loop
+    Observer &events_;
     const Clock &clock_;
     const Settings settings_;
     ComInfo comInfo_{};

@@ -124,7 +124,8 @@ struct Note {
     QString text;        // Lost: "lost PATH: reason"; Back: the line's name
 };
 
-// Hears the host's events; each method does nothing unless overridden.
+// Hears the host's events; each method does nothing unless overridden. A new event is
+// carried by Observers below and by LoopRelay (loop_relay.h) too.
 class Observer {
 public:
     virtual ~Observer() = default;

@@ -2,6 +2,8 @@
 
 #include "tools/words/messages.h"
 
+#include <QMutexLocker>
+
 namespace host {
 
 namespace {
@@ -10,9 +12,9 @@ const char *const kProgram = "quorvane-host";
 
 } // namespace
 
-PageFace::PageFace(const web::Address &address, bool hex, const tools::Registers &regs, const Unit *unit,
+PageFace::PageFace(QMutex &lock, const web::Address &address, bool hex, const tools::Registers &regs, const Unit *unit,
                    const Controls &controls, const Clock &clock, std::function<QString()> status)
-    : controls_(controls), clock_(clock), startTime_(QTime::currentTime()), startMs_(clock.ms()),
+    : lock_(lock), controls_(controls), clock_(clock), startTime_(QTime::currentTime()), startMs_(clock.ms()),
       pending_(kPending),
       printer_(false, hex, [this](const QString &line) { page_.line(kind_, line); },
                [this] { return startTime_.addMSecs(int(eventMs_ - startMs_)).toString("HH:mm:ss.zzz"); }),
@@ -21,6 +23,10 @@ PageFace::PageFace(const web::Address &address, bool hex, const tools::Registers
     std::function<web::UnitView()> view;
     if (unit)
         view = [unit] { return web::UnitView{unit->time(), unit->stateLine()}; };
+    page_.guardLooks([this](const std::function<void()> &look) {
+        QMutexLocker hold(&lock_);
+        look();
+    });
     page_.watch(regs, view, [this] { replay(); }, std::move(status));
 }
 
@@ -71,6 +77,7 @@ void PageFace::replayOne(const Pending &p)
 
 web::Answer PageFace::control(const QString &text)
 {
+    QMutexLocker hold(&lock_);
     replay();  // the lines before it first
     const Controls::Outcome outcome = controls_.run(text);
     for (const QString &line : outcome.lines)

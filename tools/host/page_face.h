@@ -9,6 +9,8 @@
 // oldest go unshown, which the page is told.
 #pragma once
 
+#include <QMutex>
+
 #include "tools/host/controls.h"
 #include "tools/host/observer.h"
 #include "tools/host/printer.h"
@@ -25,7 +27,8 @@ class PageFace : public Observer {
 public:
     // Binds the page's address: a tools::Fault (status 2) when it cannot be had.
     // `status`: what else acts on the run, for the page's header ("faults: drop@10%").
-    PageFace(const web::Address &address, bool hex, const tools::Registers &regs, const Unit *unit,
+    // `lock` is the host's: the page's looks and operations hold it, as the exchange does.
+    PageFace(QMutex &lock, const web::Address &address, bool hex, const tools::Registers &regs, const Unit *unit,
              const Controls &controls, const Clock &clock, std::function<QString()> status);
 
     const web::Page &page() const { return page_; }
@@ -72,6 +75,7 @@ private:
     void replayOne(const Pending &p);
     web::Answer control(const QString &text);
 
+    QMutex &lock_;
     const Controls &controls_;
     const Clock &clock_;
     const QTime startTime_;  // the time of day at the clock's startMs_

@@ -25,6 +25,7 @@
 #include "tools/faults/faults.h"
 
 #include <QCoreApplication>
+#include <QMutexLocker>
 
 #include <map>
 #include <memory>
@@ -182,8 +183,8 @@ int main(int argc, char **argv)
         host::Host host(lib, regs, *line, observers, clock, settings);
         std::unique_ptr<host::Simulation> unit;
         if (simulation.on) {
-            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed, observers,
-                                                      clock);
+            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed,
+                                                      host.events(), clock, host.lock());
             host.setUnit(unit.get());
         }
         host.replies().addFilter([&faults, &clock](tools::Outgoing &out) { faults.apply(out, clock.ms()); });
@@ -194,13 +195,13 @@ int main(int argc, char **argv)
             host::addUnitControls(controls, *unit);
         std::unique_ptr<host::ScenarioRun> scenario;
         if (options.isSet("scenario")) {
-            scenario = std::make_unique<host::ScenarioRun>(options.value("scenario"), controls, *unit, regs, observers,
-                                                           clock, settings.keepMarks);
+            scenario = std::make_unique<host::ScenarioRun>(options.value("scenario"), controls, *unit, regs,
+                                                           host.events(), clock, settings.keepMarks);
             unit->setRider(scenario.get());
         }
         std::unique_ptr<host::PageFace> page;
         if (options.isSet("web")) {
-            page = std::make_unique<host::PageFace>(web::parseAddress(options.value("web")), options.isSet("hex"),
+            page = std::make_unique<host::PageFace>(host.lock(), web::parseAddress(options.value("web")), options.isSet("hex"),
                                                     regs, unit.get(), controls, clock, [&faults] {
                                                         return faults.active().isEmpty()
                                                                    ? QString("no faults")
@@ -211,21 +212,31 @@ int main(int argc, char **argv)
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
+                QMutexLocker lock(&host.lock());
                 const host::Controls::Outcome outcome = controls.run(text);
                 if (outcome.done && recorder)
                     recorder->controlled(host.stamp());
-                for (const QString &line : outcome.lines)
-                    outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
+                // Printed after the exchanges before it.
+                host.afterEvents([outcome] {
+                    for (const QString &line : outcome.lines)
+                        outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
+                });
             });
         }
 
         int status = 0;
         // The scenario's steps at 0 s run once the loop does, so that an end there ends it.
-        tools::Timer begin([&] { unit->catchUp(); });
+        tools::Timer begin([&] {
+            QMutexLocker lock(&host.lock());
+            unit->catchUp();
+        });
         if (scenario) {
+            // Its steps run where the unit catches up, in an exchange too.
             scenario->onEnd = [&](int ended) {
-                status = ended;
-                app.quit();
+                host.afterEvents([&, ended] {
+                    status = ended;
+                    app.quit();
+                });
             };
             begin.start(0);
         }
@@ -241,22 +252,24 @@ int main(int argc, char **argv)
             QString reason;
             if (!line->reopen(&reason))
                 return;
+            QMutexLocker lock(&host.lock());
             host::Note back;
             back.at = host.stamp();
             back.kind = host::Note::Back;
             back.text = line->name();
-            observers.note(back);
+            host.events().note(back);
             retry.stop();
         });
         line->onLost = [&](const QString &reason) {
             host.lineLost();
             const QString what = QString("lost %1: %2").arg(tools::quotedPath(line->name()), reason);
             if (options.isSet("reconnect")) {
+                QMutexLocker lock(&host.lock());
                 host::Note lost;
                 lost.at = host.stamp();
                 lost.kind = host::Note::Lost;
                 lost.text = what;
-                observers.note(lost);
+                host.events().note(lost);
                 retry.start(kReconnectMs, true);
                 return;
             }
@@ -286,6 +299,9 @@ int main(int argc, char **argv)
         }
         tools::printLine("listening on " + tools::quotedPath(line->name()));
         app.exec();
+        // The line first, so that no exchange runs past here; then what it told.
+        line.reset();
+        host.flushEvents();
         if (stoppedBy >= 0)
             tools::endInterruptedLine(stoppedBy);
         printer.printSummary();

@@ -1,9 +1,13 @@
 #include "tools/host/reply_stage.h"
 
+#include <QMutexLocker>
+
 namespace host {
 
-ReplyStage::ReplyStage(tools::Line &line, Observer &observers, const Clock &clock, std::function<Stamp()> now)
-    : line_(line), observers_(observers), clock_(clock), now_(std::move(now)), timer_([this] { fire(); })
+ReplyStage::ReplyStage(tools::Line &line, Observer &observers, const Clock &clock, std::function<Stamp()> now,
+                       InLoop inLoop, QMutex &lock)
+    : line_(line), observers_(observers), clock_(clock), now_(std::move(now)), inLoop_(std::move(inLoop)), lock_(lock),
+      timer_([this] { fire(); })
 {
     timer_.setPrecise();
 }
@@ -40,20 +44,20 @@ QByteArray ReplyStage::send(const tools::Outgoing &outgoing)
                 at += outgoing.byteMicros;
         }
     }
-    return writeDue();
+    return writeDue(false);
 }
 
 void ReplyStage::cancel()
 {
     due_.clear();
-    timer_.stop();
+    inLoop_([this] { timer_.stop(); });
 }
 
 // Writes every piece whose time has come, and sets the timer for the next: a timer
 // wakes up to a millisecond late, so it is set a millisecond short and the rest is
 // waited for in the loop, timer after 0 ms timer; a piece then goes within a tenth of a
 // millisecond of its time, for a millisecond's busy loop before each.
-QByteArray ReplyStage::writeDue()
+QByteArray ReplyStage::writeDue(bool inLoop)
 {
     QByteArray written;
     const qint64 now = clock_.us();
@@ -63,14 +67,20 @@ QByteArray ReplyStage::writeDue()
     }
     if (!written.isEmpty())
         line_.write(written);
-    if (!due_.empty())
-        timer_.start(int(qMax<qint64>(0, (due_.front().us - now) / 1000 - 1)));
+    if (!due_.empty()) {
+        const int ms = int(qMax<qint64>(0, (due_.front().us - now) / 1000 - 1));
+        if (inLoop)
+            timer_.start(ms);
+        else
+            inLoop_([this, ms] { timer_.start(ms); });
+    }
     return written;
 }
 
 void ReplyStage::fire()
 {
-    const QByteArray written = writeDue();
+    QMutexLocker lock(&lock_);
+    const QByteArray written = writeDue(true);
     if (!written.isEmpty())
         observers_.replyWritten({now_(), written});
     if (due_.empty() && onDone)

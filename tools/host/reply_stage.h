@@ -2,12 +2,16 @@
 // filters (the faults) in the order added, then goes to the line as they shaped it: at
 // once, or piece by piece on a timer that never blocks the loop. While a reply waits
 // the stage is busy, and the host reads nothing more, as a unit busy with its answer.
+// The timer is the loop's, wherever the exchange runs (host.h): it is started through
+// `inLoop`, and each piece it writes holds the host's lock.
 #pragma once
 
 #include "tools/console/slot.h"
 #include "tools/host/observer.h"
 #include "tools/line/line.h"
 #include "tools/line/outgoing.h"
+
+#include <QMutex>
 
 #include <deque>
 #include <functional>
@@ -19,8 +23,12 @@ class ReplyStage {
 public:
     using Filter = std::function<void(tools::Outgoing &)>;
 
-    // `now` stamps the pieces written later.
-    ReplyStage(tools::Line &line, Observer &observers, const Clock &clock, std::function<Stamp()> now);
+    using InLoop = std::function<void(const std::function<void()> &)>;
+
+    // `now` stamps the pieces written later; `inLoop` runs a call in the event loop;
+    // `lock` is the host's, held by the exchange.
+    ReplyStage(tools::Line &line, Observer &observers, const Clock &clock, std::function<Stamp()> now, InLoop inLoop,
+               QMutex &lock);
 
     void addFilter(const Filter &filter) { filters_.push_back(filter); }
 
@@ -40,7 +48,7 @@ public:
     std::function<void()> onDone;
 
 private:
-    QByteArray writeDue();
+    QByteArray writeDue(bool inLoop);
     void fire();
 
     struct Due {
@@ -52,6 +60,8 @@ private:
     Observer &observers_;
     const Clock &clock_;
     std::function<Stamp()> now_;
+    const InLoop inLoop_;
+    QMutex &lock_;
     std::vector<Filter> filters_;
     std::deque<Due> due_;
     tools::Timer timer_;

@@ -6,6 +6,8 @@
 #include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -28,9 +30,13 @@ QString degrees(double v)
 } // namespace
 
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
-                       double speed, Observer &observers, const Clock &clock)
+                       double speed, Observer &observers, const Clock &clock, QMutex &registers)
     : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), observers_(observers), clock_(clock),
-      stepper_(model_, hooks()), start_(std::chrono::steady_clock::now()), timer_([this] { catchUp(); })
+      stepper_(model_, hooks()), start_(std::chrono::steady_clock::now()), timer_([this, &registers] {
+          // Its clock's steps touch the registers: between exchanges.
+          QMutexLocker lock(&registers);
+          catchUp();
+      })
 {
     model_.begin(areas());
     std::copy(regs_.bits.begin(), regs_.bits.begin() + 9, told_);

@@ -12,6 +12,7 @@
 #include "tools/unit/stepper.h"
 #include "tools/host/unit.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +44,7 @@ public:
 class Simulation : public Unit {
 public:
     Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed, double speed,
-               Observer &observers, const Clock &clock);
+               Observer &observers, const Clock &clock, QMutex &registers);
 
     // "unit simulated: ...", for the start lines.
     QString startLine() const;

@@ -1,7 +1,9 @@
 // The serial line, as both tools use it: bytes in when they arrive, whole writes out,
 // and one call when the line is lost. Each kind of line is a file of its own:
 // serial_line_qt.cpp (a port through QtSerialPort), pty_line_posix.cpp (a
-// pseudo-terminal the host makes). The event loop is Qt's; callbacks run from it.
+// pseudo-terminal the host makes), serial_line_win32.cpp (a COM port, read and written
+// by a thread of the line's own). The event loop is Qt's; callbacks run from it, but
+// for onArrived, which runs where the bytes are read.
 #pragma once
 
 #include "tools/words/command_line.h"
@@ -40,8 +42,10 @@ public:
     // kilobytes the line holds for its reader.
     virtual QByteArray read() = 0;
     // Queues `bytes` whole; they go out as the line takes them, in order, never cut.
+    // From the loop or from onArrived; from onArrived they go out before it returns,
+    // as far as the line takes them.
     virtual void write(const QByteArray &bytes) = 0;
-    // Bytes written and not yet taken by the line.
+    // Bytes written that the line had no room for and holds to write: the line is full.
     virtual qint64 pending() const = 0;
     // While paused, onReadable is not called and the line takes no more than a few
     // kilobytes: its buffers fill and the other end's writes wait.
@@ -51,9 +55,27 @@ public:
     // cannot be opened, with the reason.
     virtual bool reopen(QString *reason) = 0;
 
+    // True when onArrived runs in the event loop's thread (a line the loop waits on);
+    // false when in the line's own thread, whose reads block.
+    virtual bool arrivesInLoop() const { return true; }
+
+    // Bytes arrived. onArrived, when set, is called where they are read, at once, and
+    // may call read(), write(), pending() and pauseReading() from there (nothing of Qt's
+    // that belongs to a thread); otherwise onReadable is called from the loop.
+    std::function<void()> onArrived;
     std::function<void()> onReadable;
     std::function<void()> onDrained;      // pending() fell to 0
     std::function<void(const QString &)> onLost;  // once per loss, the line is closed
+
+protected:
+    // A line the loop waits on: its bytes are read in the loop, both callbacks run there.
+    void arrived()
+    {
+        if (onArrived)
+            onArrived();
+        else if (onReadable)
+            onReadable();
+    }
 };
 
 // A serial port by device name, opened read-write, settings applied, input cleared.

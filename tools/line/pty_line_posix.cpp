@@ -103,8 +103,8 @@ public:
 private:
     void readable()
     {
-        if (!paused_ && !lost_ && onReadable)
-            onReadable();
+        if (!paused_ && !lost_)
+            arrived();
     }
 
     // As much of `pending_` as the terminal side takes; the rest when it has room.

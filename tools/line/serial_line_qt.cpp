@@ -176,8 +176,8 @@ private:
 
     void readable()
     {
-        if (!paused_ && !lost_ && onReadable)
-            onReadable();
+        if (!paused_ && !lost_)
+            arrived();
     }
 
     void written()

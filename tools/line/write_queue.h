@@ -1,7 +1,8 @@
-// Bytes waiting to go out on a line whose writes end later than they are posted (an
-// overlapped WriteFile). The port reads a posted write's bytes from where they were
-// when it was posted, for as long as it runs; bytes queued meanwhile go into a buffer
-// of their own, so that the posted ones are never moved or freed under it.
+// Bytes waiting to go out on a line whose writes run while other threads queue more
+// (the Windows line's thread writes outside its lock). The port reads a posted write's
+// bytes from where they were when it was posted, for as long as it runs; bytes queued
+// meanwhile go into a buffer of their own, so that the posted ones are never moved or
+// freed under it.
 #pragma once
 
 #include <QByteArray>

@@ -66,7 +66,12 @@ Page::Page(const Address &address, std::function<Answer(const QString &)> contro
     : address_(address), control_(std::move(control)), wake_([this] {
           controls_.drain([this](const std::string &op) { return control_(QString::fromUtf8(op.c_str())); });
       }),
-      looks_([this] { look(); })
+      looks_([this] {
+          if (guard_)
+              guard_([this] { look(); });
+          else
+              look();
+      })
 {
     controls_.wake = [this] { wake_.post(); };
     const std::string token = makeToken();

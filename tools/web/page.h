@@ -45,6 +45,9 @@ public:
     void watch(const tools::Registers &regs, std::function<UnitView()> unit = nullptr,
                std::function<void()> before = nullptr, std::function<QString()> status = nullptr);
     void look();
+    // Each look of the timer's runs inside `guard`: the host's lock, where the registers
+    // are an exchange's on another thread too.
+    void guardLooks(std::function<void(const std::function<void()> &)> guard) { guard_ = std::move(guard); }
 
     // A line as the terminal shows it (printed or not), on the main thread.
     void line(LineKind kind, const QString &text);
@@ -58,6 +61,7 @@ private:
     std::function<Answer(const QString &)> control_;
     tools::Slot wake_;
     const tools::Registers *regs_ = nullptr;
+    std::function<void(const std::function<void()> &)> guard_;
     std::function<UnitView()> unit_;
     std::function<void()> before_;
     std::function<QString()> status_;
