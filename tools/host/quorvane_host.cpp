@@ -33,11 +33,14 @@ const char *const kProgram = "quorvane-host";
 // How often --reconnect tries the lost port again.
 const int kReconnectMs = 250;
 
-// Said on a CR without its LF (at most every --cr-note-every seconds): terminal programs
-// send CR for Enter.
+// Said on a CR without its LF and on an LF without its CR (each at most every
+// --cr-note-every seconds): terminal programs send CR, some LF, for Enter.
 const char *const kLoneCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
-    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+    "CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see the tools' manual, Terminals)";
+const char *const kLoneLfNote =
+    "an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, "
+    "its default; printf 'RTV1\\r\\n' rather than echo; see the tools' manual, Terminals)";
 
 // Why no request will be answered while bit 100 is not 1; nothing when it is.
 QString gateNote(int gate)
@@ -166,6 +169,8 @@ private:
         quiet_.stop();
         say(gatherer_.add(arrived, clock_.elapsed()));
         const QByteArray &gathered = gatherer_.bytes();
+        if (gathered.isEmpty())
+            return;  // all given up: nothing for the driver
 
         if (beforeExchange)
             beforeExchange();
@@ -199,7 +204,7 @@ private:
         if (done || frame) {
             ++frames_;
             answered_ += frame ? 1 : 0;
-            report(gathered, frame ? &reply : nullptr, frame ? QString() : silence(before),
+            report(gathered, frame ? &reply : nullptr, frame ? QString() : silence(before, gathered),
                    afterFrame ? afterFrame() : QString());
             gatherer_.clear();
         } else {
@@ -212,37 +217,54 @@ private:
 
     // What the host can tell of a complete frame left unanswered from the registers the
     // driver read: the gate, or else a frame the driver has no command for.
-    static QString silence(const Registers &before)
+    static QString silence(const Registers &before, const QByteArray &frame)
     {
         const int gate = before.bits[kGateBit];
         if (gate != 1)
             return QString("-> no reply (gate closed: bit 100 = %1, not 1)").arg(gate);
+        const int requests = frame.count("\r\n");
+        if (requests > 1)
+            return QString("-> no reply (%1 requests in one call: the driver takes one frame per call, as under a "
+                           "real host, so a master must wait for each reply)").arg(requests);
         return "-> no reply (the driver has no command of this keyword and size)";
     }
 
-    // The note on how requests end, then the bytes given up with the reason.
+    // The notes on how requests end, then the bytes given up with the reason.
     void say(const host::GatherStep &step)
     {
-        if (step.note)
-            tools::printLine(QString("%1  %2").arg(tools::timeOfDay(), kLoneCrNote));
-        if (step.dropped.isEmpty())
-            return;
-        ++dropped_;
-        report(step.dropped, nullptr, "dropped: " + dropReason(step));
+        for (host::Note note : step.notes) {
+            if (note == host::Note::LoneCrAgain) {
+                if (!settings_.quiet)
+                    tools::printLine(QString("%1  %2 waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)")
+                                         .arg(tools::timeOfDay(), bytesText(gatherer_.bytes())));
+            } else {
+                tools::printLine(QString("%1  %2").arg(tools::timeOfDay(),
+                                                       note == host::Note::LoneLf ? kLoneLfNote : kLoneCrNote));
+            }
+        }
+        for (const host::Drop &drop : step.drops) {
+            ++dropped_;
+            report(drop.bytes, nullptr, "dropped: " + dropReason(drop));
+        }
     }
 
-    static QString dropReason(const host::GatherStep &step)
+    static QString dropReason(const host::Drop &drop)
     {
-        switch (step.why) {
+        switch (drop.why) {
         case host::DropReason::LoneCr:
             return "a CR not followed by LF (requests end in CR LF)";
+        case host::DropReason::LoneLf:
+            return "an LF without a CR before it (requests end in CR LF)";
+        case host::DropReason::Erase:
+            return QString("the terminal sent Backspace (0x%1) as a byte: a request cannot be edited; type it again")
+                .arg(uint(uchar(drop.bytes.at(drop.bytes.size() - 1))), 2, 16, QChar('0'));
         case host::DropReason::NoFrame:
             return "it ends in CR LF, but the driver took no frame";
         case host::DropReason::TooLong:
         case host::DropReason::None:
             break;
         }
-        return QString("%1 bytes without a frame end").arg(step.dropped.size());
+        return QString("%1 bytes without a frame end").arg(drop.bytes.size());
     }
 
     void drained()
