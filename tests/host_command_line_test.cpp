@@ -150,8 +150,11 @@ const BadLine kBadLines[] = {
     // A file of another kind, and one whose size says nothing (0 under /proc).
     {"preset_proc_file", true, {"--pty", "--preset", "/proc/self/status"},
      "/proc/self/status:1: 'Name:\\tquorvane-host' is not NAME=VALUE"},
-    {"host_port_missing", true, {"--port", "{dev}"}, "cannot open {dev}: No such file or directory"},
-    {"host_port_bare_name", true, {"--port", "{name}"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
+    // The ports the machine has follow (HostPortList below).
+    {"host_port_missing", true, {"--port", "{dev}"}, "no such port {dev} (this machine has *"},
+    {"host_port_bare_name", true, {"--port", "{name}"}, "no such port {name} (looked for /dev/{name}; this machine has *"},
+    // A port that exists but is no serial device keeps the system's words.
+    {"host_port_not_a_terminal", true, {"--port", "/dev/null"}, "cannot open /dev/null: *"},
     {"host_port_empty", true, {"--port", ""}, "bad --port '': the name of a serial device"},
     // The line options are checked whatever the line.
     {"host_baud", true, {"--port", "{dev}", "--baud", "fast"}, "bad --baud 'fast': a positive number of bits per second"},
@@ -187,8 +190,8 @@ const BadLine kBadLines[] = {
     {"master_repeat_and_poll", false, {"--port", "{dev}", "--poll", "1", "--repeat", "5"}, "give either --poll or --repeat"},
     {"master_raw_escape", false, {"--port", "{dev}", "--raw", "RTV1\\q"}, "'RTV1\\q': unknown escape \\q"},
     {"master_raw_empty", false, {"--port", "{dev}", "--raw", ""}, "bad --raw '': the bytes to send, e.g. --raw 'RTV1\\r\\n'"},
-    {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "cannot open {dev}: No such file or directory"},
-    {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
+    {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "no such port {dev} (this machine has *"},
+    {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "no such port {name} (looked for /dev/{name}; this machine has *"},
     // --simulate and what goes with it.
     {"unit_without_simulate", true, {"--pty", "--preset", "@unit.ini"},
      "@unit.ini:3: [unit] holds the simulated unit's parameters: it is read with --simulate"},
@@ -295,6 +298,46 @@ TEST_P(ToolInformation, OnStdout)
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformation),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --list-ports on both tools lists the same ports, each a device that exists, and a
+// port the machine does not have is refused with that list.
+TEST(HostPortList, ListedAndNamedWhenMissing)
+{
+    const Outcome hostList = harness::run({kHost, "--list-ports"});
+    const Outcome masterList = harness::run({kMaster, "--list-ports"});
+    EXPECT_EQ(hostList.status, 0);
+    EXPECT_EQ(hostList.err, "");
+    EXPECT_EQ(masterList.status, 0);
+    EXPECT_EQ(masterList.out, hostList.out);
+    const std::vector<std::string> listed = lines(hostList.out);
+    ASSERT_FALSE(listed.empty());
+    std::string has;
+    if (listed.front().rfind("no serial ports (looked in ", 0) == 0) {
+        EXPECT_EQ(listed.size(), 1u);
+        has = "this machine has no serial port, looked in /dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS*";
+    } else {
+        for (const std::string &line : listed) {
+            const std::string port = line.substr(0, line.find("  ("));
+            struct stat st {};
+            EXPECT_EQ(::stat(port.c_str(), &st), 0) << line;
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << line;
+            std::string named = line;
+            if (const auto gap = named.find("  ("); gap != std::string::npos)
+                named.erase(gap, 1);
+            has += (has.empty() ? "this machine has " : ", ") + named;
+        }
+    }
+    const std::string missing = "/nonexistent/quorvane-" + std::to_string(::getpid()) + "-port";
+    for (const std::string &tool : {kHost, kMaster}) {
+        std::vector<std::string> argv = {tool, "--port", missing};
+        if (tool == kMaster)
+            argv.push_back("RTV1");
+        const Outcome r = harness::run(argv);
+        EXPECT_EQ(r.status, 2);
+        const std::string program = tool == kHost ? "quorvane-host" : "quorvane-master";
+        EXPECT_EQ(r.err, program + ": no such port " + missing + " (" + has + ")\n");
+    }
+}
 
 // A preset file the user may not read. Run as root, the host is started as "nobody",
 // whom the file's mode keeps out as it keeps out any other user.

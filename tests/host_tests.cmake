@@ -53,6 +53,12 @@ target_link_libraries(host_gatherer_test PRIVATE quorvane_host_gatherer quorvane
 quorvane_tool_target(host_gatherer_test)
 gtest_discover_tests(host_gatherer_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
+# The serial ports the tools list, from a made-up /dev and /sys.
+add_executable(host_port_list_test host_port_list_test.cpp)
+target_link_libraries(host_port_list_test PRIVATE quorvane_tool_parts GTest::gtest_main)
+quorvane_tool_target(host_port_list_test)
+gtest_discover_tests(host_port_list_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
 # The Windows line's write queue, which is plain Qt Core.
 add_executable(write_queue_test write_queue_test.cpp)
 target_link_libraries(write_queue_test PRIVATE quorvane_tool_parts GTest::gtest_main)

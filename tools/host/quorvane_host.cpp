@@ -10,6 +10,7 @@
 #include "tools/library/driver_library.h"
 #include "tools/words/help_words.h"
 #include "tools/line/line.h"
+#include "tools/line/port_list.h"
 #include "tools/words/messages.h"
 #include "tools/registers/presets.h"
 #include "tools/console/slot.h"
@@ -366,6 +367,7 @@ tools::CommandLine commandLine()
         {"port", nullptr, words.portValue, words.hostPort},
         {"pty", nullptr, nullptr, words.hostPty},  // where there is none, refused in words
         {"reconnect", nullptr, nullptr, "With --port: when the line is lost, wait for it to return and serve on."},
+        tools::listPortsOption(),
     };
     for (const auto &o : tools::lineOptions())
         options.push_back(o);
@@ -389,7 +391,8 @@ tools::CommandLine commandLine()
         kProgram,
         QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...]")
                 .arg(words.portValue)
-            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N] [--seed N]]" : ""),
+            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N] [--seed N]]" : "")
+            + "\nquorvane-host --list-ports",
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         QString("Exit status:\n"
                 "  0  stopped by %1\n").arg(words.stoppedBy) +
@@ -442,7 +445,7 @@ int main(int argc, char **argv)
 
     try {
         options.parse(tools::programArguments(argc, argv));
-        if (options.printedInformation())
+        if (options.printedInformation() || tools::listPortsIfAsked(options))
             return 0;
         tools::requireEventLoop();
         if (!options.positional().isEmpty())
