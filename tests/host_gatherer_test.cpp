@@ -13,7 +13,7 @@
 using host::DropReason;
 using host::Gatherer;
 using host::GatherStep;
-using host::Note;
+using host::EndingNote;
 using namespace std::string_literals;
 
 namespace {
@@ -160,8 +160,8 @@ class GathererTest : public harness::DriverTest, public ::testing::WithParamInte
 protected:
     void say(const GatherStep &step)
     {
-        for (Note note : step.notes)
-            said.push_back(note == Note::LoneCr ? kNote : note == Note::LoneLf ? kLfNote : kNoteAgain);
+        for (EndingNote note : step.notes)
+            said.push_back(note == EndingNote::LoneCr ? kNote : note == EndingNote::LoneLf ? kLfNote : kNoteAgain);
         for (const host::Drop &drop : step.drops) {
             EXPECT_FALSE(drop.bytes.isEmpty());
             said.push_back("dropped "s + reasonName(drop.why) + " " + harness::printable(drop.bytes));

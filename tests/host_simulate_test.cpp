@@ -54,7 +54,7 @@ private:
 };
 
 // What the host's line for an answered exchange says: the request and reply as
-// escaped, and the unit's time, state and events.
+// escaped, and the unit's time, state and events (after the writes, when there are any).
 struct Exchange {
     std::string frame, reply;
     double time = -1;
@@ -100,7 +100,7 @@ public:
     Exchange next()
     {
         static const std::regex exchange(
-            "^\"([^\"]*)\" -> \"([^\"]*)\"  .*  unit at ([0-9]+\\.[0-9]) s, (running|stopped)(?:: (.*))?$");
+            "^\"([^\"]*)\" -> \"([^\"]*)\"(?:  .*)?  unit at ([0-9]+\\.[0-9]) s, (running|stopped)(?:: (.*))?$");
         const std::string line = harness::unstamped(*host);
         std::smatch m;
         if (!std::regex_match(line, m, exchange)) {
@@ -288,6 +288,42 @@ TEST(HostSimulate, ShowPrintsStateAndRegisters)
         "  word 20 set value = 0.0", "  word 21 RTS1 temperature = 42.0"};
     for (const std::string &want : expected)
         EXPECT_EQ(unit.host->readLine().value_or("(no line)"), want);
+}
+
+// The host clears the marks and requests after each frame, the unit does not: with
+// --keep-marks the start request stays set, and the unit takes it once, so a second
+// "STR1" is no new request; without, the bit is 0 again and the second is told.
+TEST(HostSimulate, KeepMarksKeepsTheRequests)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string bitAfter;
+        std::string secondEvents;
+    };
+    const Case cases[] = {
+        {{"--keep-marks"}, "  bit 40 start request = 1", ""},
+        {{}, "  bit 40 start request = 0", "start request: already running"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "marks cleared" : "--keep-marks");
+        SimulatedUnit unit("[unit]\nnoise=0\n", c.options);
+        ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+        Exchange e;
+        EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
+        EXPECT_EQ(e.events, "start request taken");
+        unit.host->writeStdin("show\n");
+        harness::unstamped(*unit.host);  // the unit's state
+        std::string bit;
+        for (int i = 0; i < 30 && bit.rfind("  bit 40 ", 0) != 0; ++i)
+            bit = unit.host->readLine().value_or("(no line)");
+        EXPECT_EQ(bit, c.bitAfter);
+        // The rest of show, up to its last line.
+        for (int i = 0; i < 30 && bit.rfind("  word 21 ", 0) != 0; ++i)
+            bit = unit.host->readLine().value_or("(no line)");
+        EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
+        EXPECT_EQ(e.state, "running");
+        EXPECT_EQ(e.events, c.secondEvents);
+    }
 }
 
 // Without --simulate, show lists the registers as they stand.

@@ -107,6 +107,12 @@ struct Areas {
     std::array<std::uint8_t, 256> bits{};
     std::array<std::uint16_t, 64> words{};
     unit::Areas view() { return {bits.data(), words.data()}; }
+    // As the host does after each frame, telling the model.
+    void clearRequests(unit::Model &model)
+    {
+        bits[kStartRequestBit] = bits[kStopRequestBit] = bits[kSet1MarkBit] = 0;
+        model.requestsCleared();
+    }
 };
 
 TEST_P(UnitModelCase, RegistersAfterTheSteps)
@@ -138,9 +144,12 @@ TEST_P(UnitModelCase, RegistersAfterTheSteps)
                 model.advance(s.amount, areas.view());
             continue;
         }
+        const Areas requested = areas;
         model.take(areas.view());
-        // The unit takes its requests and the set value's mark.
-        EXPECT_EQ(areas.bits[kStartRequestBit] | areas.bits[kStopRequestBit] | areas.bits[kSet1MarkBit], 0);
+        // The unit leaves the requests and the mark as they were; the host clears them.
+        for (int bit : {kStartRequestBit, kStopRequestBit, kSet1MarkBit})
+            EXPECT_EQ(areas.bits[bit], requested.bits[bit]) << "bit " << bit;
+        areas.clearRequests(model);
     }
     const Expected &e = c.expected;
     EXPECT_EQ(std::int16_t(areas.words[kRtv1TemperatureWord]), e.rtv1);
@@ -167,20 +176,44 @@ TEST(UnitModel, TakenSaysWhatHappened)
     unit::Taken t = model.take(areas.view());
     EXPECT_EQ(t.run, unit::Taken::Start);
     EXPECT_FALSE(t.wasRunning);
+    areas.clearRequests(model);
     areas.bits[kStartRequestBit] = 1;
     EXPECT_TRUE(model.take(areas.view()).wasRunning);
+    areas.clearRequests(model);
     areas.words[kSetValueWord] = std::uint16_t(-250);
     areas.bits[kSet1MarkBit] = 1;
     t = model.take(areas.view());
     EXPECT_TRUE(t.setValue);
     EXPECT_FALSE(t.accepted);
     EXPECT_DOUBLE_EQ(t.value, -25.0);
+    areas.clearRequests(model);
     // The running time restarts at a start from stopped, not at a second start.
     model.advance(5, areas.view());
     areas.bits[kStartRequestBit] = 1;
     model.take(areas.view());
     EXPECT_DOUBLE_EQ(model.runningFor(), 5);
     EXPECT_DOUBLE_EQ(model.time(), 5);
+}
+
+// A request left set (the host keeping its marks) is taken once, and again only after
+// it was cleared and set anew.
+TEST(UnitModel, ARequestLeftSetIsTakenOnce)
+{
+    Areas areas;
+    unit::Model model(unit::Parameters(), 1);
+    model.begin(areas.view());
+    areas.bits[kStartRequestBit] = 1;
+    EXPECT_EQ(model.take(areas.view()).run, unit::Taken::Start);
+    EXPECT_EQ(model.take(areas.view()).run, unit::Taken::NoRequest);
+    areas.bits[kStopRequestBit] = 1;
+    EXPECT_EQ(model.take(areas.view()).run, unit::Taken::Stop);
+    EXPECT_FALSE(model.running());
+    EXPECT_EQ(model.take(areas.view()).run, unit::Taken::NoRequest);
+    areas.clearRequests(model);
+    EXPECT_EQ(model.take(areas.view()).run, unit::Taken::NoRequest);
+    areas.bits[kStartRequestBit] = 1;
+    EXPECT_EQ(model.take(areas.view()).run, unit::Taken::Start);
+    EXPECT_TRUE(model.running());
 }
 
 // Noise stays within its amplitude around the model's temperature, and one seed gives

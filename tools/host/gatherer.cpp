@@ -52,9 +52,9 @@ GatherStep Gatherer::add(const QByteArray &arrived, qint64 nowMs)
     }
     bytes_.remove(0, kept);
     if (crUnnoted && noteDue(crNote_, nowMs))
-        step.notes.push_back(Note::LoneCr);
+        step.notes.push_back(EndingNote::LoneCr);
     if (lf && noteDue(lfNote_, nowMs))
-        step.notes.push_back(Note::LoneLf);
+        step.notes.push_back(EndingNote::LoneLf);
     return step;
 }
 
@@ -66,7 +66,7 @@ GatherStep Gatherer::unframed(qint64 nowMs)
         appendDrop(step, bytes_, DropReason::NoFrame);
     } else if (bytes_.size() > kMaxGathered) {
         if (endsInCr() && noteDue(crNote_, nowMs))
-            step.notes.push_back(Note::LoneCr);
+            step.notes.push_back(EndingNote::LoneCr);
         appendDrop(step, bytes_, DropReason::TooLong);
     } else {
         return step;
@@ -81,7 +81,7 @@ GatherStep Gatherer::quiet(qint64 nowMs)
     if (!endsInCr() || crLastNoted_)
         return step;
     crLastNoted_ = true;
-    step.notes.push_back(noteDue(crNote_, nowMs) ? Note::LoneCr : Note::LoneCrAgain);
+    step.notes.push_back(noteDue(crNote_, nowMs) ? EndingNote::LoneCr : EndingNote::LoneCrAgain);
     return step;
 }
 

@@ -31,7 +31,7 @@ enum class DropReason {
 
 // The notes on how requests end: the full one at most every `noteEveryMs` per kind,
 // and the short one for a CR the quiet finds last while the full one is not due.
-enum class Note { LoneCr, LoneCrAgain, LoneLf };
+enum class EndingNote { LoneCr, LoneCrAgain, LoneLf };
 
 struct Drop {
     QByteArray bytes;
@@ -41,7 +41,7 @@ struct Drop {
 // What the host says after a step, in this order: the notes, then the dropped bytes
 // (in the order they came; neighbours dropped for the same reason make one drop).
 struct GatherStep {
-    std::vector<Note> notes;
+    std::vector<EndingNote> notes;
     std::vector<Drop> drops;
 };
 

@@ -15,11 +15,12 @@
 #include "tools/registers/presets.h"
 #include "tools/console/slot.h"
 #include "tools/console/stop_signals.h"
-#include "tools/host/gatherer.h"
+#include "tools/host/controls.h"
+#include "tools/host/host.h"
+#include "tools/host/printer.h"
 #include "tools/host/simulation.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <map>
 #include <memory>
@@ -33,332 +34,6 @@ namespace {
 const char *const kProgram = "quorvane-host";
 // How often --reconnect tries the lost port again.
 const int kReconnectMs = 250;
-
-// Said on a CR without its LF and on an LF without its CR (each at most every
-// --cr-note-every seconds): terminal programs send CR, some LF, for Enter.
-const char *const kLoneCrNote =
-    "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
-    "CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see the tools' manual, Terminals)";
-const char *const kLoneLfNote =
-    "an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, "
-    "its default; printf 'RTV1\\r\\n' rather than echo; see the tools' manual, Terminals)";
-
-// Why no request will be answered while bit 100 is not 1; nothing when it is.
-QString gateNote(int gate)
-{
-    return gate == 1 ? QString() : QString("closed: the driver answers no request until bit 100 is exactly 1");
-}
-
-// "1 frame", "2 frames".
-QString counted(int n, const char *what)
-{
-    return QString("%1 %2%3").arg(n).arg(what).arg(n == 1 ? "" : "s");
-}
-
-// Registered with the driver, which stores it and must never call it.
-void unexpectedCallback()
-{
-    tools::printError(kProgram, "the driver called the host's callback");
-}
-
-struct Settings {
-    bool quiet = false;
-    bool hex = false;
-    bool keepMarks = false;
-    qint64 crNoteEveryMs = host::kCrNoteEverySeconds * 1000;
-};
-
-// The host's side of the link: set-up in the host's order, then one exchange per frame.
-class Host {
-public:
-    Host(tools::DriverLibrary &lib, Registers &regs, tools::Line &line, Settings settings)
-        : lib_(lib), regs_(regs), line_(line), settings_(settings), gatherer_(settings.crNoteEveryMs),
-          quiet_([this] { say(gatherer_.quiet(clock_.elapsed())); })
-    {
-        clock_.start();
-        lib_.api().SetComInfo(&comInfo_);
-        lib_.api().RegistCallBackFuncIntf(reinterpret_cast<void *>(&unexpectedCallback), this);
-        lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
-        line_.onReadable = [this] { received(); };
-        line_.onDrained = [this] { drained(); };
-    }
-
-    // Called once when the library breaks the host's contract; the host stops.
-    std::function<void(const QString &)> onLibraryFault;
-    // --simulate: the unit brought up to date before each read, told of each frame
-    // after it (a note for the exchange line), and its state for 'show'.
-    std::function<void()> beforeExchange;
-    std::function<QString()> afterFrame;
-    std::function<QString()> unitState;
-
-    // Control lines from stdin: "word N=V", "bit N=V", "gate open|closed", "show".
-    void control(const QString &text)
-    {
-        const QString command = text.section(' ', 0, 0);
-        const QString argument = text.section(' ', 1).trimmed();
-        if (text.trimmed() == "show")
-            return show();
-        try {
-            QString what;
-            if (command == "word")
-                what = tools::setPreset(regs_, WordArea, argument);
-            else if (command == "bit")
-                what = tools::setPreset(regs_, BitArea, argument);
-            else if (command == "gate")
-                what = tools::setGate(regs_, argument);
-            else
-                throw Fault{"use 'word N=V', 'bit N=V', 'gate open|closed' or 'show'"};
-            const QString note = gateNote(regs_.bits[kGateBit]);
-            if (what.startsWith(tools::registerLabel(BitArea, kGateBit) + " = ") && !note.isEmpty())
-                what += "; " + note;
-            tools::printLine(QString("%1  set %2").arg(tools::timeOfDay(), what));
-        } catch (const Fault &fault) {
-            tools::printError(kProgram, QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
-        }
-    }
-
-    // The line went: what was gathered belongs to no frame any more.
-    void lineLost()
-    {
-        gatherer_.clear();
-        quiet_.stop();
-        stalled_ = false;
-        line_.pauseReading(false);
-    }
-
-    void printSummary() const
-    {
-        tools::printLine(QString("stopped after %1 (%2 answered, %3 silent), %4")
-                             .arg(counted(frames_, "frame")).arg(answered_).arg(frames_ - answered_)
-                             .arg(counted(dropped_, "dropped buffer")));
-        for (const auto &w : written_) {
-            const QString line = "written: " + writeText(w.first, w.second.last);
-            tools::printLine(line + QString(" (%1 time%2)").arg(w.second.count).arg(w.second.count > 1 ? "s" : ""));
-        }
-    }
-
-private:
-    using Register = std::pair<int, int>;  // (area, index)
-
-    // The unit's state, when simulated, and every named register.
-    void show() const
-    {
-        tools::printLine(tools::timeOfDay() + "  " + (unitState ? unitState() : QString("registers")));
-        for (const QString &line : tools::registerLines(regs_))
-            tools::printLine(line);
-    }
-
-    // "bit 22 RTV1 handled" for a bit set to 1, else "label = value" (a word's in its unit).
-    static QString writeText(const Register &r, int value)
-    {
-        const auto area = RegisterArea(r.first);
-        QString text = tools::registerLabel(area, r.second);
-        if (area == WordArea)
-            text += " = " + tools::wordValueText(r.second, quint16(value));
-        else if (value != 1)
-            text += QString(" = %1").arg(value);
-        return text;
-    }
-
-    void received()
-    {
-        if (stalled_ || broken_)
-            return;
-        const QByteArray arrived = line_.read();
-        if (arrived.isEmpty())
-            return;
-        quiet_.stop();
-        say(gatherer_.add(arrived, clock_.elapsed()));
-        const QByteArray &gathered = gatherer_.bytes();
-        if (gathered.isEmpty())
-            return;  // all given up: nothing for the driver
-
-        if (beforeExchange)
-            beforeExchange();
-        const Registers before = regs_;
-        const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&gathered, gathered.size()));
-        if (!result) {
-            broken_ = true;
-            line_.pauseReading(true);
-            if (onLibraryFault)
-                onLibraryFault(QString("%1: DataCom returned a null result for \"%2\"; stopping")
-                                   .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(gathered))));
-            return;
-        }
-        const bool done = result->frameDone == 1;
-        const auto *frame = static_cast<const FrameRecord *>(lib_.api().ComCommunication());
-        QByteArray reply;
-        if (frame) {
-            reply = frame->data.left(qBound(0, frame->length, frame->data.size()));
-            line_.write(reply);
-        }
-        // A reply the line has no room for goes out whole when it has; meanwhile the
-        // host reads nothing more, as a host blocked in its write would.
-        if (line_.pending() > 0) {
-            stalled_ = true;
-            line_.pauseReading(true);
-            tools::printLine(QString("%1  line full: %2 bytes of the reply wait; reading paused")
-                                 .arg(tools::timeOfDay()).arg(line_.pending()));
-        }
-        noteWrites(before);
-
-        if (done || frame) {
-            ++frames_;
-            answered_ += frame ? 1 : 0;
-            report(gathered, frame ? &reply : nullptr, frame ? QString() : silence(before, gathered),
-                   afterFrame ? afterFrame() : QString());
-            gatherer_.clear();
-        } else {
-            say(gatherer_.unframed(clock_.elapsed()));
-        }
-        // A CR last may be a terminal's Enter: a moment's quiet tells.
-        if (gatherer_.endsInCr())
-            quiet_.start(host::kLoneCrQuietMs);
-    }
-
-    // What the host can tell of a complete frame left unanswered from the registers the
-    // driver read: the gate, or else a frame the driver has no command for.
-    static QString silence(const Registers &before, const QByteArray &frame)
-    {
-        const int gate = before.bits[kGateBit];
-        if (gate != 1)
-            return QString("-> no reply (gate closed: bit 100 = %1, not 1)").arg(gate);
-        const int requests = frame.count("\r\n");
-        if (requests > 1)
-            return QString("-> no reply (%1 requests in one call: the driver takes one frame per call, as under a "
-                           "real host, so a master must wait for each reply)").arg(requests);
-        return "-> no reply (the driver has no command of this keyword and size)";
-    }
-
-    // The notes on how requests end, then the bytes given up with the reason.
-    void say(const host::GatherStep &step)
-    {
-        for (host::Note note : step.notes) {
-            if (note == host::Note::LoneCrAgain) {
-                if (!settings_.quiet)
-                    tools::printLine(QString("%1  %2 waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)")
-                                         .arg(tools::timeOfDay(), bytesText(gatherer_.bytes())));
-            } else {
-                tools::printLine(QString("%1  %2").arg(tools::timeOfDay(),
-                                                       note == host::Note::LoneLf ? kLoneLfNote : kLoneCrNote));
-            }
-        }
-        for (const host::Drop &drop : step.drops) {
-            ++dropped_;
-            report(drop.bytes, nullptr, "dropped: " + dropReason(drop));
-        }
-    }
-
-    static QString dropReason(const host::Drop &drop)
-    {
-        switch (drop.why) {
-        case host::DropReason::LoneCr:
-            return "a CR not followed by LF (requests end in CR LF)";
-        case host::DropReason::LoneLf:
-            return "an LF without a CR before it (requests end in CR LF)";
-        case host::DropReason::Erase:
-            return QString("the terminal sent Backspace (0x%1) as a byte: a request cannot be edited; type it again")
-                .arg(uint(uchar(drop.bytes.at(drop.bytes.size() - 1))), 2, 16, QChar('0'));
-        case host::DropReason::NoFrame:
-            return "it ends in CR LF, but the driver took no frame";
-        case host::DropReason::TooLong:
-        case host::DropReason::None:
-            break;
-        }
-        return QString("%1 bytes without a frame end").arg(drop.bytes.size());
-    }
-
-    void drained()
-    {
-        if (!stalled_)
-            return;
-        stalled_ = false;
-        tools::printLine(QString("%1  line drained: reading again").arg(tools::timeOfDay()));
-        line_.pauseReading(false);
-        received();  // what arrived meanwhile
-    }
-
-    void noteWrites(const Registers &before)
-    {
-        for (int i = 0; i < tools::kBitCount; ++i) {
-            if (regs_.bits[i] != before.bits[i])
-                writes_[{BitArea, i}] = regs_.bits[i];
-        }
-        for (int i = 0; i < tools::kWordCount; ++i) {
-            if (regs_.words[i] != before.words[i])
-                writes_[{WordArea, i}] = regs_.words[i];
-        }
-    }
-
-    // At most as long as a message quotes input, cut between bytes and the rest
-    // counted, so that bytes gathered over a stall do not make a line of megabytes.
-    QString bytesText(const QByteArray &bytes) const
-    {
-        QString text;
-        int i = 0;
-        for (; i < bytes.size(); ++i) {
-            const QByteArray byte = bytes.mid(i, 1);
-            const QString one = settings_.hex ? (i > 0 ? " " : "") + tools::hexBytes(byte) : tools::escaped(byte);
-            if (text.size() + one.size() > tools::kQuotedLimit)
-                break;
-            text += one;
-        }
-        if (i < bytes.size())
-            text += QString("... (%1 bytes)").arg(bytes.size());
-        return settings_.hex ? text : '"' + text + '"';
-    }
-
-    // One line for the exchange; then the marks and requests are taken, as a host whose
-    // logic acts on them would, so that the next frame shows its own writes.
-    void report(const QByteArray &bytes, const QByteArray *reply, const QString &outcome,
-                const QString &unitNote = QString())
-    {
-        QStringList writes;
-        for (const auto &w : writes_) {
-            writes << writeText(w.first, w.second);
-            Count &c = written_[w.first];
-            ++c.count;
-            c.last = w.second;
-        }
-        if (!settings_.quiet) {
-            QString text = tools::timeOfDay() + "  " + bytesText(bytes) + " ";
-            text += reply ? "-> " + bytesText(*reply) : outcome;
-            if (!writes.isEmpty())
-                text += "  " + writes.join(", ");
-            if (!unitNote.isEmpty())
-                text += "  " + unitNote;
-            tools::printLine(text);
-        }
-        if (!settings_.keepMarks) {
-            for (const auto &r : kRegisterMap) {
-                if (r.access == SetToOneAccess)
-                    regs_.bits[r.index] = 0;
-            }
-        }
-        writes_.clear();
-    }
-
-    struct Count {
-        int count = 0;
-        int last = 0;
-    };
-
-    tools::DriverLibrary &lib_;
-    Registers &regs_;
-    tools::Line &line_;
-    const Settings settings_;
-    ComInfo comInfo_{};
-    host::Gatherer gatherer_;
-    QElapsedTimer clock_;
-    tools::Timer quiet_;  // a CR last, and nothing read since
-    bool stalled_ = false;
-    bool broken_ = false;
-    std::map<Register, int> writes_;  // the value written, this frame
-    std::map<Register, Count> written_;  // over the run
-    int frames_ = 0;
-    int answered_ = 0;
-    int dropped_ = 0;
-};
 
 tools::CommandLine commandLine()
 {
@@ -470,22 +145,30 @@ int main(int argc, char **argv)
         std::unique_ptr<tools::Line> line =
             options.isSet("pty") ? tools::openPseudoTerminal() : tools::openSerialLine(device, lineSettings);
 
-        Settings settings;
-        settings.quiet = options.isSet("quiet");
-        settings.hex = options.isSet("hex");
+        host::Settings settings;
         settings.keepMarks = options.isSet("keep-marks");
         settings.crNoteEveryMs = crNoteEveryMs(options);
-        Host host(lib, regs, *line, settings);
+        host::Clock clock;
+        host::Observers observers;
+        host::Printer printer(options.isSet("quiet"), options.isSet("hex"));
+        observers.add(&printer);
+        host::Host host(lib, regs, *line, observers, clock, settings);
         std::unique_ptr<host::Simulation> unit;
         if (simulation.on) {
-            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed, settings.quiet);
-            host.beforeExchange = [&] { unit->catchUp(); };
-            host.afterFrame = [&] { return unit->exchangeNote(); };
-            host.unitState = [&] { return unit->stateLine(); };
+            unit = std::make_unique<host::Simulation>(regs, parameters, simulation.seed, simulation.speed, observers,
+                                                      clock);
+            host.setUnit(unit.get());
         }
+        host::Controls controls;
+        host::addRegisterControls(controls, regs, unit.get());
         std::unique_ptr<tools::ControlInput> control;
-        if (options.isSet("stdin"))
-            control = std::make_unique<tools::ControlInput>([&](const QString &text) { host.control(text); });
+        if (options.isSet("stdin")) {
+            control = std::make_unique<tools::ControlInput>([&](const QString &text) {
+                const host::Controls::Outcome outcome = controls.run(text);
+                for (const QString &line : outcome.lines)
+                    outcome.done ? tools::printLine(line) : tools::printError(kProgram, line);
+            });
+        }
 
         int status = 0;
         host.onLibraryFault = [&](const QString &message) {
@@ -500,14 +183,22 @@ int main(int argc, char **argv)
             QString reason;
             if (!line->reopen(&reason))
                 return;
-            tools::printLine(QString("%1  back on %2").arg(tools::timeOfDay(), tools::quotedPath(line->name())));
+            host::Note back;
+            back.at = host.stamp();
+            back.kind = host::Note::Back;
+            back.text = line->name();
+            observers.note(back);
             retry.stop();
         });
         line->onLost = [&](const QString &reason) {
             host.lineLost();
             const QString what = QString("lost %1: %2").arg(tools::quotedPath(line->name()), reason);
             if (options.isSet("reconnect")) {
-                tools::printLine(QString("%1  %2; waiting for it to return").arg(tools::timeOfDay(), what));
+                host::Note lost;
+                lost.at = host.stamp();
+                lost.kind = host::Note::Lost;
+                lost.text = what;
+                observers.note(lost);
                 retry.start(kReconnectMs, true);
                 return;
             }
@@ -524,7 +215,7 @@ int main(int argc, char **argv)
         tools::printLine("library " + tools::quotedPath(lib.path()));
         if (unit)
             tools::printLine(unit->startLine());
-        const QString gate = gateNote(regs.bits[kGateBit]);
+        const QString gate = host::gateNote(regs.bits[kGateBit]);
         if (!gate.isEmpty())
             tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")
                                  .arg(tools::registerLabel(BitArea, kGateBit)).arg(regs.bits[kGateBit]).arg(gate));
@@ -532,7 +223,7 @@ int main(int argc, char **argv)
         app.exec();
         if (stoppedBy >= 0)
             tools::endInterruptedLine(stoppedBy);
-        host.printSummary();
+        printer.printSummary();
         return status;
     } catch (const Fault &fault) {
         tools::printError(kProgram, fault.message);

@@ -1,5 +1,6 @@
 #include "simulation.h"
 
+#include "tools/host/printer.h"
 #include "tools/words/messages.h"
 
 #include <random>
@@ -22,8 +23,8 @@ QString degrees(double v)
 } // namespace
 
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
-                       double speed, bool quiet)
-    : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), quiet_(quiet),
+                       double speed, Observer &observers, const Clock &clock)
+    : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), observers_(observers), clock_(clock),
       last_(std::chrono::steady_clock::now()), timer_([this] { catchUp(); })
 {
     model_.begin(areas());
@@ -60,23 +61,29 @@ void Simulation::catchUp()
     model_.advance(std::chrono::duration<double>(now - last_).count() * speed_, areas());
     last_ = now;
     // Requests that came another way than an exchange (--stdin).
-    const QStringList changed = events(model_.take(areas()), before);
-    if (!quiet_ && !changed.isEmpty())
-        tools::printLine(tools::timeOfDay() + "  " + stateHead() + ": " + changed.join(", "));
+    const UnitChange change = look({clock_.ms(), model_.time()}, before);
+    if (!change.events.isEmpty())
+        observers_.unitChanged(change);
 }
 
-QString Simulation::exchangeNote()
+UnitChange Simulation::frameDone(const Stamp &at)
 {
     std::uint8_t before[unit::kAlarmCount];
     readAlarmBits(before);
-    const QStringList changed = events(model_.take(areas()), before);
-    return changed.isEmpty() ? stateHead() : stateHead() + ": " + changed.join(", ");
+    UnitChange change = look(at, before);
+    change.inExchange = true;
+    return change;
 }
 
-QString Simulation::stateHead() const
+// The requests taken, and what that and the last step changed.
+UnitChange Simulation::look(const Stamp &at, const std::uint8_t (&before)[unit::kAlarmCount])
 {
-    QString head = QString("unit at %1 s, ").arg(degrees(model_.time()));
-    return head + (model_.running() ? "running" : "stopped");
+    UnitChange change;
+    change.events = events(model_.take(areas()), before);
+    change.at = at;
+    change.at.unitTime = model_.time();
+    change.running = model_.running();
+    return change;
 }
 
 // What a look at the requests changed: requests taken, a set value taken or refused,
@@ -123,7 +130,7 @@ QString Simulation::stateLine() const
         if (model_.alarms().holds[i])
             alarms << unit::kAlarmKinds[i].name;
     }
-    QString text = stateHead();
+    QString text = unitHead(model_.time(), model_.running());
     if (model_.running())
         text += QString(" for %1 s").arg(degrees(model_.runningFor()));
     return text + QString(": set value %1 (takes %2..%3), temperature %4 %5, flow %6 L/min, pressure %7 bar, "

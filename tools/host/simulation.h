@@ -1,12 +1,14 @@
 // quorvane-host --simulate: the unit's model (tools/unit/) on the host's registers,
 // stepped with the clock (every 100 ms, `speed` times faster) and before each exchange,
-// told of each exchange after it, and shown on request.
+// told of each frame after it, and shown on request. What it sees changing goes to the
+// observers.
 #pragma once
 
 #include "tools/words/command_line.h"
 #include "tools/registers/presets.h"
 #include "tools/console/slot.h"
 #include "tools/unit/model.h"
+#include "tools/host/unit.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,34 +26,33 @@ struct SimulationSettings {
 };
 SimulationSettings simulationSettings(const tools::CommandLine &options);
 
-class Simulation {
+class Simulation : public Unit {
 public:
     Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed, double speed,
-               bool quiet);
+               Observer &observers, const Clock &clock);
 
     // "unit simulated: ...", for the start lines.
     QString startLine() const;
 
-    // Up to now; before an exchange, so that the driver reads the unit as it is.
-    void catchUp();
-    // After an exchange: the requests and the set value taken, and a note for the
-    // exchange line ("unit at 12.3 s, running: start request taken").
-    QString exchangeNote();
-    // The state in one line, for --stdin's show.
-    QString stateLine() const;
+    void catchUp() override;
+    UnitChange frameDone(const Stamp &at) override;
+    void marksCleared() override { model_.requestsCleared(); }
+    double time() const override { return model_.time(); }
+    QString stateLine() const override;
 
 private:
     unit::Areas areas();
     QStringList events(const unit::Taken &taken, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount]) const;
     void readAlarmBits(std::uint8_t (&bits)[unit::kAlarmCount]) const;
-    QString stateHead() const;
+    UnitChange look(const Stamp &at, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount]);
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names
 
     tools::Registers &regs_;
     unit::Model model_;
     const std::uint32_t seed_;
     const double speed_;
-    const bool quiet_;
+    Observer &observers_;
+    const Clock &clock_;
     std::chrono::steady_clock::time_point last_;
     tools::Timer timer_;
 };

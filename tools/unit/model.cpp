@@ -48,21 +48,25 @@ double Model::setValue(const std::uint16_t *words)
 
 Taken Model::take(Areas areas)
 {
+    // A request is its bit going to 1: one left set is not a second request.
+    const int bits[3] = {kStartRequestBit, kStopRequestBit, kSet1MarkBit};
+    bool raised[3];
+    for (int i = 0; i < 3; ++i) {
+        raised[i] = areas.bits[bits[i]] && !seen_[i];
+        seen_[i] = areas.bits[bits[i]];
+    }
     Taken taken;
     taken.wasRunning = running_;
-    if (areas.bits[kStopRequestBit]) {
+    if (raised[1]) {
         taken.run = Taken::Stop;
         running_ = false;
-    } else if (areas.bits[kStartRequestBit]) {
+    } else if (raised[0]) {
         taken.run = Taken::Start;
         if (!running_)
             runningFor_ = 0;
         running_ = true;
     }
-    areas.bits[kStopRequestBit] = 0;
-    areas.bits[kStartRequestBit] = 0;
-    if (areas.bits[kSet1MarkBit]) {
-        areas.bits[kSet1MarkBit] = 0;
+    if (raised[2]) {
         const std::uint16_t offered = areas.words[kSetValueWord];
         taken.setValue = true;
         taken.value = std::int16_t(offered) / 10.0;
@@ -74,6 +78,12 @@ Taken Model::take(Areas areas)
     judgeAlarms();
     write(areas);
     return taken;
+}
+
+void Model::requestsCleared()
+{
+    for (std::uint8_t &seen : seen_)
+        seen = 0;
 }
 
 void Model::advance(double seconds, Areas areas)

@@ -57,12 +57,15 @@ public:
     // Stopped at ambient, flow and pressure 0, no alarm: written into the areas.
     void begin(Areas areas);
 
-    // The requests in the areas, taken and cleared: a stop request (bit 41) stops the
-    // unit, a start request (bit 40) starts it (a stop wins when both are set). A
-    // "SET1" (its mark, bit 26) offers word 20: within set_low..set_high it goes into
-    // word 21, else word 21 stays and the refused-set alarm is raised until a value is
-    // taken. Bits 40, 41 and 26 are cleared.
+    // The requests set in the areas since the last look, taken: a stop request (bit 41)
+    // stops the unit, a start request (bit 40) starts it (a stop wins when both are
+    // set). A "SET1" (its mark, bit 26) offers word 20: within set_low..set_high it
+    // goes into word 21, else word 21 stays and the refused-set alarm is raised until a
+    // value is taken. The bits stay as they are: the host clears them (or, asked to,
+    // keeps them), and a bit still set is not taken again.
     Taken take(Areas areas);
+    // The host cleared bits 40, 41 and 26: the next 1 in any of them is a request.
+    void requestsCleared();
 
     // `seconds` of the unit's time, then the registers written.
     void advance(double seconds, Areas areas);
@@ -93,6 +96,7 @@ private:
     double pressure_ = 0;
     double noise2_ = 0, noise0_ = 0;  // on word 2 and word 0, this step
     Alarms alarms_;
+    std::uint8_t seen_[3] = {};  // bits 40, 41 and 26 at the last look
 };
 
 } // namespace unit

@@ -1,0 +1,66 @@
+#include "tools/host/controls.h"
+
+#include "tools/host/unit.h"
+#include "tools/words/messages.h"
+
+using namespace quorvane;
+
+namespace host {
+
+Controls::Outcome Controls::run(const QString &text) const
+{
+    const QString line = text.trimmed();
+    const QString name = line.section(' ', 0, 0);
+    const QString argument = line.section(' ', 1).trimmed();
+    Outcome outcome;
+    try {
+        for (const Control &c : rows_) {
+            if (c.name != name)
+                continue;
+            // An operation whose usage is its name alone takes nothing after it.
+            if (c.usage == c.name && !argument.isEmpty())
+                break;
+            outcome.lines = c.run(argument);
+            outcome.done = true;
+            return outcome;
+        }
+        throw tools::Fault{usage()};
+    } catch (const tools::Fault &fault) {
+        outcome.lines = QStringList(QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
+    }
+    return outcome;
+}
+
+QString Controls::usage() const
+{
+    QStringList uses;
+    for (const Control &c : rows_)
+        uses << "'" + c.usage + "'";
+    const QString last = uses.isEmpty() ? QString() : uses.takeLast();
+    return "use " + (uses.isEmpty() ? last : uses.join(", ") + " or " + last);
+}
+
+QString gateNote(int gate)
+{
+    return gate == 1 ? QString() : QString("closed: the driver answers no request until bit 100 is exactly 1");
+}
+
+void addRegisterControls(Controls &controls, tools::Registers &regs, const Unit *unit)
+{
+    // "12:34:56.789  set bit 100 gate = 0; closed: ..."
+    const auto set = [&regs](QString what) {
+        const QString note = gateNote(regs.bits[kGateBit]);
+        if (what.startsWith(tools::registerLabel(BitArea, kGateBit) + " = ") && !note.isEmpty())
+            what += "; " + note;
+        return QStringList(QString("%1  set %2").arg(tools::timeOfDay(), what));
+    };
+    controls.add({"word", "word N=V", [&regs, set](const QString &a) { return set(tools::setPreset(regs, WordArea, a)); }});
+    controls.add({"bit", "bit N=V", [&regs, set](const QString &a) { return set(tools::setPreset(regs, BitArea, a)); }});
+    controls.add({"gate", "gate open|closed", [&regs, set](const QString &a) { return set(tools::setGate(regs, a)); }});
+    controls.add({"show", "show", [&regs, unit](const QString &) {
+                      QStringList lines(tools::timeOfDay() + "  " + (unit ? unit->stateLine() : QString("registers")));
+                      return lines + tools::registerLines(regs);
+                  }});
+}
+
+} // namespace host

@@ -1,0 +1,52 @@
+// The operations a person (--stdin), a scenario or a page runs on the host while it
+// serves, by text: "word 2=25.3", "bit 100=0", "gate closed", "show". One table: an
+// operation is a row (name, usage, function), and a part of the host with operations
+// of its own adds its rows.
+#pragma once
+
+#include "tools/registers/presets.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace host {
+
+struct Control {
+    QString name;   // the first word
+    QString usage;  // "word N=V", for the refusal that lists them
+    // Runs the operation on what follows the name (trimmed; empty for none): the lines
+    // to show, each complete. A tools::Fault refuses it with its message.
+    std::function<QStringList(const QString &argument)> run;
+};
+
+class Controls {
+public:
+    void add(const Control &control) { rows_.push_back(control); }
+
+    struct Outcome {
+        bool done = false;
+        QStringList lines;  // done: what to show; else the one line of refusal
+    };
+    // Runs one line: "ignored 'LINE': why" when it cannot be run.
+    Outcome run(const QString &text) const;
+
+    // "use 'word N=V', 'bit N=V', 'gate open|closed' or 'show'"
+    QString usage() const;
+
+private:
+    std::vector<Control> rows_;
+};
+
+class Unit;
+
+// The register operations: "word N=V", "bit N=V", "gate open|closed", and "show" (the
+// unit's state when `unit` is given, then every named register).
+void addRegisterControls(Controls &controls, tools::Registers &regs, const Unit *unit);
+
+// Why no request will be answered while bit 100 is not 1; nothing when it is.
+QString gateNote(int gate);
+
+} // namespace host

@@ -1,0 +1,188 @@
+#include "tools/host/host.h"
+
+#include "tools/words/messages.h"
+
+using namespace quorvane;
+
+namespace host {
+
+namespace {
+
+// Registered with the driver, which stores it and must never call it.
+void unexpectedCallback()
+{
+    tools::printError("quorvane-host", "the driver called the host's callback");
+}
+
+} // namespace
+
+Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line, Observer &observers,
+           const Clock &clock, Settings settings)
+    : lib_(lib), regs_(regs), line_(line), observers_(observers), clock_(clock), settings_(settings),
+      gatherer_(settings.crNoteEveryMs), replies_(line, observers, clock),
+      quiet_([this] { gathered(gatherer_.quiet(clock_.ms())); })
+{
+    lib_.api().SetComInfo(&comInfo_);
+    lib_.api().RegistCallBackFuncIntf(reinterpret_cast<void *>(&unexpectedCallback), this);
+    lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
+    line_.onReadable = [this] { received(); };
+    line_.onDrained = [this] { drained(); };
+}
+
+Stamp Host::stamp() const
+{
+    return {clock_.ms(), unit_ ? unit_->time() : -1};
+}
+
+void Host::lineLost()
+{
+    gatherer_.clear();
+    quiet_.stop();
+    stalled_ = false;
+    line_.pauseReading(false);
+}
+
+// Gather, then the exchange; a CR last may be a terminal's Enter: a moment's quiet tells.
+void Host::received()
+{
+    if (stalled_ || broken_)
+        return;
+    const QByteArray arrived = line_.read();
+    if (arrived.isEmpty())
+        return;
+    quiet_.stop();
+    gathered(gatherer_.add(arrived, clock_.ms()));
+    if (!gatherer_.bytes().isEmpty())  // else all was given up: nothing for the driver
+        exchange();
+    if (!broken_ && gatherer_.endsInCr())
+        quiet_.start(kLoneCrQuietMs);
+}
+
+// The driver's stage: DataCom on what is gathered, ComCommunication for its reply.
+void Host::exchange()
+{
+    if (unit_)
+        unit_->catchUp();
+    const QByteArray &request = gatherer_.bytes();
+    const tools::Registers before = regs_;
+    const auto *result = static_cast<const ResultRecord *>(lib_.api().DataCom(&request, request.size()));
+    if (!result) {
+        broken_ = true;
+        line_.pauseReading(true);
+        if (onLibraryFault)
+            onLibraryFault(QString("%1: DataCom returned a null result for \"%2\"; stopping")
+                               .arg(tools::quotedPath(lib_.path()), tools::quoted(tools::escaped(request))));
+        return;
+    }
+    const bool done = result->frameDone == 1;
+    const auto *frame = static_cast<const FrameRecord *>(lib_.api().ComCommunication());
+    if (!done && !frame) {
+        publishWrites(before);
+        return gathered(gatherer_.unframed(clock_.ms()));
+    }
+    Frame taken;
+    taken.request = request;
+    taken.consumed = done;
+    taken.replied = frame != nullptr;
+    taken.gate = before.bits[kGateBit];
+    answer(taken, before, frame ? frame->data.left(qBound(0, frame->length, frame->data.size())) : QByteArray());
+    clearMarks();
+    gatherer_.clear();
+}
+
+// The reply and write stages come first, so that the reply leaves before anything is
+// told of the exchange.
+void Host::answer(Frame taken, const tools::Registers &before, const QByteArray &reply)
+{
+    tools::Outgoing outgoing(reply);
+    QByteArray written;
+    if (taken.replied) {
+        outgoing = replies_.shape(reply);
+        written = replies_.send(outgoing);
+        // A reply the line has no room for goes out whole when it has; meanwhile the
+        // host reads nothing more, as a host blocked in its write would.
+        if (line_.pending() > 0) {
+            stalled_ = true;
+            line_.pauseReading(true);
+            Note full;
+            full.at = stamp();
+            full.kind = Note::LineFull;
+            full.pending = line_.pending();
+            observers_.note(full);
+        }
+    }
+    publishWrites(before);
+    taken.at = stamp();
+    if (unit_)
+        observers_.unitChanged(unit_->frameDone(taken.at));
+    observers_.frameTaken(taken);
+    if (taken.replied) {
+        for (const tools::Outgoing::Act &act : outgoing.acts)
+            observers_.replyFaulted({taken.at, act.fault, act.what});
+        const qint64 delay = outgoing.pieces.empty() ? 0 : outgoing.pieces.front().delayMs;
+        observers_.replyQueued({taken.at, reply, outgoing.bytes(), delay});
+        if (!written.isEmpty())
+            observers_.replyWritten({taken.at, written});
+    }
+}
+
+// The notes on how requests end, then the bytes given up.
+void Host::gathered(const GatherStep &step)
+{
+    for (EndingNote ending : step.notes) {
+        Note note;
+        note.at = stamp();
+        note.kind = ending == EndingNote::LoneLf ? Note::LoneLf
+                    : ending == EndingNote::LoneCrAgain ? Note::LoneCrAgain : Note::LoneCr;
+        if (note.kind == Note::LoneCrAgain)
+            note.bytes = gatherer_.bytes();
+        observers_.note(note);
+    }
+    for (const Drop &drop : step.drops)
+        observers_.dropped({stamp(), drop.bytes, drop.why});
+}
+
+void Host::publishWrites(const tools::Registers &before)
+{
+    Writes w;
+    for (int i = 0; i < tools::kBitCount; ++i) {
+        if (regs_.bits[i] != before.bits[i])
+            w.writes.push_back({BitArea, i, regs_.bits[i]});
+    }
+    for (int i = 0; i < tools::kWordCount; ++i) {
+        if (regs_.words[i] != before.words[i])
+            w.writes.push_back({WordArea, i, regs_.words[i]});
+    }
+    if (w.writes.empty())
+        return;
+    w.at = stamp();
+    observers_.registersWritten(w);
+}
+
+// The one place the marks and requests are cleared: after each frame, unless kept.
+void Host::clearMarks()
+{
+    if (settings_.keepMarks)
+        return;
+    for (const auto &r : kRegisterMap) {
+        if (r.access == SetToOneAccess)
+            regs_.bits[r.index] = 0;
+    }
+    if (unit_)
+        unit_->marksCleared();
+}
+
+void Host::drained()
+{
+    if (!stalled_)
+        return;
+    stalled_ = false;
+    Note note;
+    note.at = stamp();
+    note.kind = Note::Drained;
+    observers_.note(note);
+    line_.pauseReading(false);
+    received();  // what arrived meanwhile
+}
+
+} // namespace host
