@@ -646,7 +646,7 @@ windows-host-simulate)
     printf '[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n' >"$work/sim.ini"
     start_tool host wine "$win_host" --port "$com" --preset "$work/sim.ini" --simulate --speed 100 --seed 7 --stdin
     next_line "library ..."
-    expect_line "unit simulated: seed 7, speed 100, stopped at 20.0 °C"
+    expect_line "unit simulated: seed 7, speed 100, stopped at 20.0 °C, set value 20.0"
     expect_line "listening on $com"
     unit_line() {  # unit_line GLOB: the next exchange line ends in GLOB; sets unit_time
         next_line "an exchange ending in '$1'"
@@ -663,17 +663,20 @@ windows-host-simulate)
     above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
     ask STR1
     unit_line '*"STR1\r\n" -> "$\r\n"  bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request  unit at * s, running: start request taken'
+    start_at=$unit_time
     ask SET1 50.0
     unit_line '*"SET1 50.0\r\n" -> "$\r\n"  bit 26 SET1 handled, word 20 set value = 50.0  unit at * s, running: set value 50.0 taken'
     set_at=$unit_time
     ask RTS1
     [ "$out" = "RTS1 temperature 50.0 °C" ] || fail "RTS1: '$out'"
     unit_line '*"RTS1\r\n" -> "+50.0 C$\r\n"  bit 27 RTS1 handled  unit at * s, running'
-    # 50 - 30 e^(-t/30) with noise 0.2 and half a tenth of rounding: a reading passes
-    # 49.0 no sooner than t = 30 ln(30/1.25), and is at or below it no later than
-    # t = 30 ln(30/0.75).
-    earliest=$(awk 'BEGIN { print 30 * log(30 / 1.25) }')
-    latest=$(awk 'BEGIN { print 30 * log(30 / 0.75) }')
+    # At full flow 50 - 30 e^(-t/30) with noise 0.2 and half a tenth of rounding: a
+    # reading passes 49.0 no sooner than t = 30 ln(30/1.25), and is at or below it no
+    # later than t = 30 ln(30/0.75). The pump, started at the start request, is short of
+    # its flow by d = e^(-(set - start)/2) at the set value, which holds the lag back by
+    # 2 d (1 - e^(-t/2)) s.
+    earliest=$(awk -v s="$set_at" -v r="$start_at" 'BEGIN { e = 30 * log(30 / 1.25); d = exp(-(s - r) / 2); print e + 2 * d * (1 - exp(-e / 2)) }')
+    latest=$(awk -v s="$set_at" -v r="$start_at" 'BEGIN { print 30 * log(30 / 0.75) + 2 * exp(-(s - r) / 2) }')
     before=$set_at value=20.0
     while :; do
         ask RTV1
@@ -720,7 +723,7 @@ windows-master-csv)
     plug
     start_tool host "$linux_host" --port "$peer_end" --simulate --seed 7
     next_line "library ..."
-    expect_line "unit simulated: seed 7, speed 1, stopped at 20.0 °C"
+    expect_line "unit simulated: seed 7, speed 1, stopped at 20.0 °C, set value 20.0"
     expect_line "listening on $peer_end"
     csv="$work/readings.csv"  # a Unix path: under Wine, a path on drive Z:
     expect_run 0 "STR1 acknowledged" wine_master --port "$com" --timeout 10000 --csv "$csv" STR1

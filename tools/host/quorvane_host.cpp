@@ -138,8 +138,9 @@ int main(int argc, char **argv)
         unit::Parameters parameters;
         const host::SimulationSettings simulation = host::simulationSettings(options);
         applyPresets(regs, options, host::unitSection(parameters, simulation.on));
-        if (simulation.on && !parameters.inconsistency().empty())
-            throw Fault{QString("[unit]: %1").arg(QString::fromStdString(parameters.inconsistency()))};
+        // The file was judged as a whole; --word may have changed the set value since.
+        if (simulation.on && !host::startConflict(parameters, regs).isEmpty())
+            throw Fault{host::startConflict(parameters, regs)};
 
         tools::DriverLibrary lib(tools::libraryPath(options.isSet("library"), options.value("library")));
         std::unique_ptr<tools::Line> line =
@@ -214,7 +215,8 @@ int main(int argc, char **argv)
 
         tools::printLine("library " + tools::quotedPath(lib.path()));
         if (unit)
-            tools::printLine(unit->startLine());
+            for (const QString &line : unit->startLines())
+                tools::printLine(line);
         const QString gate = host::gateNote(regs.bits[kGateBit]);
         if (!gate.isEmpty())
             tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")

@@ -31,8 +31,9 @@ public:
     Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed, double speed,
                Observer &observers, const Clock &clock);
 
-    // "unit simulated: ...", for the start lines.
-    QString startLine() const;
+    // "unit simulated: ...", and a note on each alarm bit the presets set, for the start
+    // lines.
+    QStringList startLines() const;
 
     void catchUp() override;
     UnitChange frameDone(const Stamp &at) override;
@@ -46,6 +47,7 @@ private:
     void readAlarmBits(std::uint8_t (&bits)[unit::kAlarmCount]) const;
     UnitChange look(const Stamp &at, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount]);
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names
+    bool modelsBit(int bit) const;  // some alarm condition's bit
 
     tools::Registers &regs_;
     unit::Model model_;
@@ -53,12 +55,18 @@ private:
     const double speed_;
     Observer &observers_;
     const Clock &clock_;
+    QStringList presetNotes_;
     std::chrono::steady_clock::time_point last_;
     tools::Timer timer_;
 };
 
-// The preset file's [unit] section into `parameters`; when not simulating, the section
-// is refused with a word on --simulate.
+// What in the parameters and the set value at start does not go together (word 21 as
+// preset, else the ambient temperature), with the keys involved ("unit/set_low",
+// "words/rts1_temperature"); empty when all agree.
+QString startConflict(const unit::Parameters &parameters, const tools::Registers &regs, QStringList *keys = nullptr);
+
+// The preset file's [unit] section into `parameters`, checked as a whole at the file's
+// end; when not simulating, the section is refused with a word on --simulate.
 tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating);
 
 } // namespace host
