@@ -59,7 +59,7 @@ tools::CommandLine commandLine()
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
-        {"cr-note-every", nullptr, "SECONDS", "Repeat the note on a CR without LF at most every SECONDS (default 60; 0: at each)."},
+        {"cr-note-every", nullptr, "SECONDS", "Repeat each note on how requests end (a CR without LF, an LF without CR) at most every SECONDS (default 60; 0: at each)."},
     };
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
