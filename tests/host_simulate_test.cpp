@@ -140,7 +140,7 @@ TEST(HostSimulate, StartSetValueLagAndStop)
     const double kNoise = 0.2, kTau = 30, kFrom = 20, kTo = 50, kPast = 49.0;
     SimulatedUnit unit("[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n", {"--speed", "100", "--seed", "7"});
     ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
-    EXPECT_EQ(unit.startLine, "unit simulated: seed 7, speed 100, stopped at 20.0 °C, set value 20.0");
+    EXPECT_EQ(unit.startLine, "unit simulated: seed 7, speed 100, stopped at 20.0 °C");
     EXPECT_EQ(unit.startNotes, std::vector<std::string>());
 
     Exchange e;
@@ -347,7 +347,7 @@ TEST(HostSimulate, PresetAlarmBitsToldAndShown)
 {
     SimulatedUnit unit("[words]\nrtv1_temperature=25.3\n[bits]\nalarm_1=1\nalarm_7=1\ngate=1\n[unit]\nambient=18.5\n");
     ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
-    EXPECT_EQ(unit.startLine.substr(unit.startLine.find(", stopped")), ", stopped at 18.5 °C, set value 18.5");
+    EXPECT_EQ(unit.startLine.substr(unit.startLine.find(", stopped")), ", stopped at 18.5 °C");
     EXPECT_EQ(unit.startNotes,
               (std::vector<std::string>{"note: bit 1 alarm 1 = 1 from the presets is the unit's high temperature alarm "
                                         "bit: the model holds it (0 while no alarm holds)",

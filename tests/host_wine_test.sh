@@ -646,7 +646,7 @@ windows-host-simulate)
     printf '[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n' >"$work/sim.ini"
     start_tool host wine "$win_host" --port "$com" --preset "$work/sim.ini" --simulate --speed 100 --seed 7 --stdin
     next_line "library ..."
-    expect_line "unit simulated: seed 7, speed 100, stopped at 20.0 °C, set value 20.0"
+    expect_line "unit simulated: seed 7, speed 100, stopped at 20.0 °C"
     expect_line "listening on $com"
     unit_line() {  # unit_line GLOB: the next exchange line ends in GLOB; sets unit_time
         next_line "an exchange ending in '$1'"
@@ -723,7 +723,7 @@ windows-master-csv)
     plug
     start_tool host "$linux_host" --port "$peer_end" --simulate --seed 7
     next_line "library ..."
-    expect_line "unit simulated: seed 7, speed 1, stopped at 20.0 °C, set value 20.0"
+    expect_line "unit simulated: seed 7, speed 1, stopped at 20.0 °C"
     expect_line "listening on $peer_end"
     csv="$work/readings.csv"  # a Unix path: under Wine, a path on drive Z:
     expect_run 0 "STR1 acknowledged" wine_master --port "$com" --timeout 10000 --csv "$csv" STR1

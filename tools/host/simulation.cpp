@@ -83,9 +83,8 @@ unit::Areas Simulation::areas()
 
 QStringList Simulation::startLines() const
 {
-    return QStringList() << QString("unit simulated: seed %1, speed %2, stopped at %3 %4, set value %5")
+    return QStringList() << QString("unit simulated: seed %1, speed %2, stopped at %3 %4")
                                 .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"))
-                                .arg(degrees(unit::Model::setValue(regs_.words.data())))
                          << presetNotes_;
 }
 
