@@ -3,10 +3,12 @@
 # then the host's round trip over a pseudo-terminal. Flags for quorvane_bench go in
 # BENCH_ARGS, for instance
 #   make bench BENCH_ARGS=--benchmark_filter=incomplete
-# and for the round trip in PTY_ARGS (--requests N, default 1000).
+# and for the round trip in PTY_ARGS (--requests N, default 1000), for the faults'
+# timing in FAULT_TIMING_ARGS (--requests N, default 60).
 BUILD_BENCH ?= build-bench
 BENCH_ARGS ?=
 PTY_ARGS ?=
+FAULT_TIMING_ARGS ?=
 
 .PHONY: bench
 
@@ -14,10 +16,11 @@ bench:
 	@bash cmake/deps.sh base tools bench
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
 	    -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_TOOLS=ON
-	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_bench quorvane_pty_roundtrip
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target quorvane_bench quorvane_pty_roundtrip quorvane_fault_timing
 	@lscpu 2>/dev/null | grep -E '^(Model name|CPU\(s\)|Core\(s\) per socket|Thread\(s\) per core):' || true
 	$(BUILD_BENCH)/bench/quorvane_bench $(BENCH_ARGS)
 	$(BUILD_BENCH)/bench/quorvane_pty_roundtrip $(PTY_ARGS)
+	$(BUILD_BENCH)/bench/quorvane_fault_timing $(FAULT_TIMING_ARGS)
 
 # `make bench-qt4-wine`: the per-call cost of the i386 Qt 4 build beside the Windows DLL
 # under Wine (bench/per_call.cpp). The program is built in the build directories of

@@ -23,7 +23,31 @@ function(quorvane_configure_crlf template output)
     endif()
 endfunction()
 
+# The version with the commit the tree is at, "0.1.0+g<12 hex digits>", and
+# ".modified" after it when the tree differs from it: two builds can be told apart
+# by their Properties. Without git, the version alone. Twelve digits, not git's
+# --short, whose length depends on how many objects a clone holds.
+function(quorvane_build_version out)
+    set(version ${PROJECT_VERSION})
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+        execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                        OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+        if(NOT failed AND commit MATCHES "^[0-9a-f]+$")
+            string(SUBSTRING ${commit} 0 12 short)
+            set(version "${version}+g${short}")
+            execute_process(COMMAND ${GIT_EXECUTABLE} status --porcelain
+                            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE changes ERROR_QUIET)
+            if(changes)
+                set(version "${version}.modified")
+            endif()
+        endif()
+    endif()
+    set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
 function(quorvane_windows_dll target)
+    quorvane_build_version(QUORVANE_BUILD_VERSION)
     set(QUORVANE_DESCRIPTION "Quorvane communication driver (Qt ${QUORVANE_QT_VERSION})")
     set(QUORVANE_COPYRIGHT "Copyright (C) 2026 the Quorvane developers")
     configure_file(${QUORVANE_WINDOWS_TEMPLATES}/Quorvane.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)

@@ -129,6 +129,11 @@ install=(make -C src sub-corelib-install_subtargets sub-moc-install_subtargets
 for flags in QMAKE_CFLAGS QMAKE_CXXFLAGS; do
     echo "$flags += -ffile-prefix-map=$work/=" >> "$work/src/mkspecs/$spec/qmake.conf"
 done
+# Only the release build is made, but qmake writes the debug build's .prl files too, to
+# the output folder with every "release" in its path turned into "debug" (and the
+# reverse for the release build): a cache under a folder with either word would be
+# written outside. Output folders stay as given.
+echo "CONFIG -= debug_and_release_target" >> "$work/src/mkspecs/$spec/qmake.conf"
 
 step "configure (${platform[*]})"
 # MAKEFLAGS lets configure build its host qmake in parallel.

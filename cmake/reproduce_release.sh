@@ -18,17 +18,23 @@ source=${QT4_SOURCE:-$root/../shared/qt4/qt-4.8.7-core-subset.tar.xz}
 source=$(realpath "$source")
 commit=$(git -C "$root" rev-parse HEAD)
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/reproduce_release.XXXXXX")
+# Everything goes inside one folder of its own, the builds' temporary files too; its
+# working folder has "release" in its name and a side "debug" in its path, so that a
+# build that turns a path's words into others (as Qt 4's qmake does) writes beside it,
+# where the end of the run finds it.
+outer=$(mktemp -d "${TMPDIR:-/tmp}/reproduce.XXXXXX")
+scratch=$outer/release
+mkdir -p "$scratch/tmp"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
-    rm -rf "$scratch"
+    rm -rf "$outer"
 }
 trap cleanup EXIT
 
 # Two folders that differ in name and depth (no spaces: Qt 4's configure takes none);
 # each build gets half the machine.
-sides=(a b/deeper/folder)
+sides=(a b/debug/deeper)
 jobs=$(( $(nproc 2>/dev/null || echo 2) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1
 for side in "${sides[@]}"; do
@@ -42,7 +48,7 @@ for side in "${sides[@]}"; do
     # A process group of its own, so that an interrupted run stops the whole build.
     set -m
     (cd "$scratch/$side/quorvane" &&
-        XDG_CACHE_HOME="$scratch/$side/cache" QT4_SOURCE="$source" make dist JOBS=$jobs) \
+        TMPDIR="$scratch/tmp" XDG_CACHE_HOME="$scratch/$side/cache" QT4_SOURCE="$source" make dist JOBS=$jobs) \
         > "$scratch/$side.log" 2>&1 < /dev/null &
     pids+=($!)
     set +m
@@ -57,6 +63,9 @@ for i in "${!sides[@]}"; do
 done
 pids=()
 [ $failed -eq 0 ] || exit 1
+# Nothing beside the run's own folder.
+strays=$(find "$outer" -mindepth 1 -maxdepth 1 ! -name release)
+[ -z "$strays" ] || die "the builds wrote outside their folder: $strays"
 
 zips=()
 for side in "${sides[@]}"; do

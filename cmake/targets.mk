@@ -66,7 +66,8 @@ win32:
 # __stdcall slip shows as DataCom@8), and the constructor; it imports nothing from
 # QtCore4.dll (the host's Qt is bound at run time) and only Windows' own DLLs and the
 # system's C runtime, since the compiler's runtime is linked in; so does
-# quorvane-check.exe. Its version resource carries the project's version. The tools
+# quorvane-check.exe. Its version resource carries the project's version and the commit
+# built (0.1.0+g and twelve hex digits). The tools
 # link Qt as a Qt program does: QtCore4.dll besides.
 WIN32_OBJDUMP ?= i686-w64-mingw32-objdump
 WIN32_DLL = $(BUILD_WIN32)/Quorvane.dll
@@ -88,9 +89,10 @@ check-windows-exports: win32
 	    { echo "check-windows-exports: the export table differs (above)"; ok=no; }; \
 	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/imports.txt || \
 	    { echo "check-windows-exports: the imported DLLs differ (above)"; ok=no; }; \
+	commit=$$(git rev-parse HEAD 2>/dev/null | cut -c1-12); \
 	for field in FileVersion ProductVersion; do \
-	    grep -q "VALUE \"$$field\", \"$(QUORVANE_VERSION)\"" $(BUILD_WIN32)/resources.rc || \
-	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION) in the version resource"; ok=no; }; \
+	    grep -qE "VALUE \"$$field\", \"$(QUORVANE_VERSION)\+g$$commit(\.modified)?\"" $(BUILD_WIN32)/resources.rc || \
+	        { echo "check-windows-exports: no $$field $(QUORVANE_VERSION)+g$$commit in the version resource: $$(grep "$$field" $(BUILD_WIN32)/resources.rc)"; ok=no; }; \
 	done; \
 	$(WIN32_OBJDUMP) -p $(BUILD_WIN32)/host/quorvane-check.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort > $(BUILD_WIN32)/quorvane-check-imports.txt; \
 	diff -u $(BUILD_WIN32)/imports-expected.txt $(BUILD_WIN32)/quorvane-check-imports.txt || \
@@ -100,39 +102,45 @@ check-windows-exports: win32
 	    diff -u $(BUILD_WIN32)/tool-imports-expected.txt $(BUILD_WIN32)/$$tool-imports.txt || \
 	        { echo "check-windows-exports: $$tool.exe imports other DLLs (above)"; ok=no; }; \
 	done; \
-	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION); quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
+	[ $$ok = yes ] && echo "check-windows-exports: $(WIN32_DLL) exports exactly the entry points and the constructor, imports $$(tr '\n' ' ' < $(BUILD_WIN32)/imports.txt)(no QtCore4.dll) and is version $(QUORVANE_VERSION)+g$$commit; quorvane-check.exe imports the same DLLs, the tools QtCore4.dll besides"
 
-# The package for integrators: the DLL, the check program, the bench tools, a README and
-# checksums of every file; and bench/, to try the tools on a machine without the host:
+# The package for integrators, laid out to run where it is unpacked: driver/ with the
+# DLL and its check, for the host's folder; bench/ with the same two, the bench tools,
 # the QtCore4.dll they were built against with its runtime DLLs, Qt's licence and the
-# changes made to its source, and unit.ini (cmake/dist_bench.sh). The zip is checked
-# as a user unpacks it, with a Wine run from bench/ (tests/dist_test.sh), and removed
-# when it falls short. The zip is the same bytes from any clone of the commit: its
-# entries in one order, every file's time the commit's (in UTC) and mode 644, no
+# changes made to its source, unit.ini and the tools' manual (made from tools/README.md
+# by cmake/manual_text.py), for a machine without the host (cmake/dist_bench.sh); a
+# README and checksums of every file, the texts with CR LF lines. The zip is checked as
+# a user unpacks it, with Wine runs of README.txt's commands (tests/dist_test.sh), and
+# kept as .zip.failed when it falls short. The zip is the same bytes from any clone of the commit:
+# its entries in one order, every file's time the commit's (in UTC) and mode 644, no
 # directory entries or extra fields.
 QUORVANE_VERSION := $(shell sed -n 's/^project.Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_DIR ?= dist
 DIST_NAME = Quorvane-$(QUORVANE_VERSION)-win32-qt4.8
-DIST_FILES = $(WIN32_DLL) $(BUILD_WIN32)/host/quorvane-check.exe $(BUILD_WIN32)/host/quorvane-host.exe \
-    $(BUILD_WIN32)/host/quorvane-master.exe $(BUILD_WIN32)/README.txt
+DIST_DRIVER = $(WIN32_DLL) $(BUILD_WIN32)/host/quorvane-check.exe
+DIST_BENCH = $(DIST_DRIVER) $(BUILD_WIN32)/host/quorvane-host.exe $(BUILD_WIN32)/host/quorvane-master.exe
 dist: check-windows-exports
 	@bash cmake/deps.sh windows dist
-	@for f in $(DIST_FILES); do [ -f $$f ] || { echo "dist: $$f was not built"; exit 1; }; done
+	@for f in $(DIST_BENCH) $(BUILD_WIN32)/README.txt; do [ -f $$f ] || { echo "dist: $$f was not built"; exit 1; }; done
 	rm -rf $(DIST_DIR)/$(DIST_NAME) $(DIST_DIR)/$(DIST_NAME).zip
-	mkdir -p $(DIST_DIR)/$(DIST_NAME)
-	cp $(DIST_FILES) $(DIST_DIR)/$(DIST_NAME)/
+	mkdir -p $(DIST_DIR)/$(DIST_NAME)/driver $(DIST_DIR)/$(DIST_NAME)/bench
+	cp $(DIST_DRIVER) $(DIST_DIR)/$(DIST_NAME)/driver/
+	cp $(DIST_BENCH) $(DIST_DIR)/$(DIST_NAME)/bench/
+	cp $(BUILD_WIN32)/README.txt $(DIST_DIR)/$(DIST_NAME)/
+	python3 cmake/manual_text.py tools/README.md . > $(DIST_DIR)/$(DIST_NAME)/bench/MANUAL.txt
 	@commit=$$(git rev-parse HEAD 2>/dev/null || echo unknown); \
 	[ -z "$$(git status --porcelain 2>/dev/null)" ] || commit="$$commit (and changes not committed)"; \
 	sed -i "s/@QUORVANE_COMMIT@/$$commit/" $(DIST_DIR)/$(DIST_NAME)/README.txt
 	@prefix=$$(bash cmake/qt4.sh win32) && bash cmake/dist_bench.sh $(DIST_DIR)/$(DIST_NAME)/bench "$$prefix" $(BUILD_WIN32)/unit.ini
-	cd $(DIST_DIR)/$(DIST_NAME) && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum > ../SHA256SUMS.tmp && \
+	@# SHA256SUMS as sha256sum writes it, with Windows line ends: sha256sum -c takes those too.
+	cd $(DIST_DIR)/$(DIST_NAME) && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum | sed 's/$$/\r/' > ../SHA256SUMS.tmp && \
 	    mv ../SHA256SUMS.tmp SHA256SUMS
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || { echo "dist: no SOURCE_DATE_EPOCH (not a git clone): set it to the release's time"; exit 1; }
 	cd $(DIST_DIR) && find $(DIST_NAME) -type d -exec chmod 755 {} + && find $(DIST_NAME) -type f -exec chmod 644 {} + && \
 	    find $(DIST_NAME) -exec touch -h -d @$$SOURCE_DATE_EPOCH {} + && \
 	    find $(DIST_NAME) -type f | LC_ALL=C sort | TZ=UTC0 zip -q -X -D -@ $(DIST_NAME).zip
 	rm -rf $(DIST_DIR)/$(DIST_NAME)
-	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { rm -f $(DIST_DIR)/$(DIST_NAME).zip; exit 1; }
+	@bash tests/dist_test.sh $(DIST_DIR)/$(DIST_NAME).zip || { mv $(DIST_DIR)/$(DIST_NAME).zip $(DIST_DIR)/$(DIST_NAME).zip.failed; exit 1; }
 	@zip -sf $(DIST_DIR)/$(DIST_NAME).zip
 
 # The release built twice from the commit, in two fresh clones in folders of different

@@ -3,6 +3,7 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ const BadLine kBadLines[] = {
     {"unit_without_simulate", true, {"--pty", "--preset", "@unit.ini"},
      "@unit.ini:3: [unit] holds the simulated unit's parameters: it is read with --simulate"},
     {"unit_unknown_parameter", true, {"--pty", "--simulate", "--preset", "@unit_unknown.ini"},
-     "@unit_unknown.ini:2: unknown parameter 'warp' in [unit] (the tools' manual lists them: Simulating the unit)"},
+     "@unit_unknown.ini:2: unknown parameter 'warp' in [unit] (\"Simulating the unit\" in tools/README.md lists them)"},
     {"unit_out_of_range", true, {"--pty", "--simulate", "--preset", "@unit_range.ini"},
      "@unit_range.ini:2: time_constant 0 out of range 0.1..36000"},
     {"unit_alarm_bit_unread", true, {"--pty", "--simulate", "--preset", "@unit_alarm_bit.ini"},
@@ -212,7 +213,7 @@ const BadLine kBadLines[] = {
     {"unit_twice", true, {"--pty", "--simulate", "--preset", "@unit_twice.ini"},
      "@unit_twice.ini:3: 'noise' is already set on line 2"},
     {"unit_register_key", true, {"--pty", "--simulate", "--preset", "@unit_register.ini"},
-     "@unit_register.ini:2: unknown parameter 'rtv1_temperature' in [unit] (the tools' manual lists them: Simulating the unit)"},
+     "@unit_register.ini:2: unknown parameter 'rtv1_temperature' in [unit] (\"Simulating the unit\" in tools/README.md lists them)"},
     // What does not go together names the line of the last of its keys.
     {"unit_limits_crossed", true, {"--pty", "--simulate", "--preset", "@unit_limits.ini"},
      "@unit_limits.ini:3: set_low 50.0 is above set_high 40.0"},
@@ -232,7 +233,7 @@ const BadLine kBadLines[] = {
     {"unit_noise_past_a_reply", true, {"--pty", "--simulate", "--preset", "@unit_noise_past.ini"},
      "@unit_noise_past.ini:4: ambient 99.9 and noise 10.0 can read 109.9 °C on RTV1, past the -99.9..99.9 a reply shows"},
     {"speed_without_simulate", true, {"--pty", "--speed", "10"}, "--speed goes with --simulate"},
-    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate"},
+    {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate, --fault or --stdin"},
     {"speed_zero", true, {"--pty", "--simulate", "--speed", "0"},
      "bad --speed '0': how many times faster than the clock, above 0 and at most 10000"},
     {"speed_too_fast", true, {"--pty", "--simulate", "--speed", "1e6"},
@@ -365,21 +366,16 @@ TEST(HostPortList, ListedAndNamedWhenMissing)
 // whom the file's mode keeps out as it keeps out any other user.
 TEST(HostPresetFile, UnreadableFileNamesWhy)
 {
-    char name[] = "/tmp/quorvane-unreadable-XXXXXX";
-    const int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const harness::ScratchFile file;
+    const char *name = file.path().c_str();
     ASSERT_EQ(::chmod(name, 0), 0);
     std::vector<std::string> argv = {kHost, "--pty", "--preset", name};
     if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            ::unlink(name);
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "run as root without setpriv: no user the file's mode keeps out";
-        }
         argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     const Outcome r = harness::run(argv);
-    ::unlink(name);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quorvane-host: cannot read preset file "s + name + ": not readable (Permission denied)\n");

@@ -4,6 +4,8 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/host_process.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@ using harness::kHost;
 using harness::kMaster;
 using harness::lines;
 using harness::Outcome;
+using harness::ScratchFile;
 using namespace std::string_literals;
 
 namespace {
@@ -38,25 +41,6 @@ namespace {
 const std::string kSilenceMs = "300";
 const std::string kReplyMs = "5000";
 
-// A scratch file removed with the test.
-class TempFile {
-public:
-    explicit TempFile(const std::string &text)
-    {
-        char name[] = "/tmp/quorvane-host-test-XXXXXX";
-        const int fd = ::mkstemp(name);
-        path_ = name;
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        ::close(fd);
-        EXPECT_EQ(written, ssize_t(text.size()));
-    }
-    ~TempFile() { ::unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Presets in the unit each reply names; the command line adds raw words and bits.
 const char *const kPresetIni =
     "[words]\n"
@@ -66,38 +50,13 @@ const char *const kPresetIni =
     "alarm_1=1\n"
     "alarm_6=1\n";
 
-// A host on its own pseudo-terminal, ready once it has printed the path; the lines
-// before that one are kept.
-class HostProcess {
+// A host on its own pseudo-terminal; its masters print what they sent and received.
+class HostProcess : public harness::HostProcess {
 public:
-    explicit HostProcess(std::vector<std::string> options)
+    explicit HostProcess(const std::vector<std::string> &options) : harness::HostProcess(options)
     {
-        std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", harness::libraryPath()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        process = std::make_unique<ChildProcess>(argv, true);
-        static const std::string kListening = "listening on ";
-        while (auto line = process->readLine()) {
-            if (line->rfind(kListening, 0) == 0) {
-                path = line->substr(kListening.size());
-                break;
-            }
-            startLines.push_back(*line);
-        }
+        masterFlags = {"-v"};
     }
-
-    // The host's next exchange line, without its time of day.
-    std::string nextExchange() { return harness::unstamped(*process); }
-
-    Outcome master(std::vector<std::string> args, const std::string &timeoutMs = kReplyMs)
-    {
-        std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", timeoutMs, "-v"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return harness::run(argv);
-    }
-
-    std::unique_ptr<ChildProcess> process;
-    std::string path;
-    std::vector<std::string> startLines;  // "library ...", notes
 };
 
 const char *const kNoCommand = "no reply (the driver has no command of this keyword and size)";
@@ -166,10 +125,10 @@ protected:
         EXPECT_EQ(lines(r.out), expected);
         EXPECT_EQ(r.status, c.reply.empty() ? 1 : 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(host.nextExchange(), hostLine(c));
+        EXPECT_EQ(host.nextLine(), hostLine(c));
     }
 
-    TempFile ini{kPresetIni};
+    ScratchFile ini{kPresetIni};
     HostProcess host{{"--preset", ini.path(), "--word", "2=253", "--word", "6=5", "--word", "4=123",
                       "--bit", "7=1", "--bit", "alarm_8=1"}};
 };
@@ -195,7 +154,7 @@ TEST_F(HostEndToEnd, EveryCommandAnsweredByteForByte)
 TEST_F(HostEndToEnd, ClosedGateIsSilent)
 {
     host.process->writeStdin("gate closed\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0; "s + kClosedNote);
+    EXPECT_EQ(host.nextLine(), "set bit 100 responder gate = 0; "s + kClosedNote);
     for (const char *keyword : {"RTV1", "RAM1", "ERR1", "STR1", "STP1"}) {
         const std::string frame = std::string(keyword) + "\\r\\n";
         expectExchange({{keyword}, frame, "", std::string(keyword) + " no reply within 300 ms", "", kGateZero});
@@ -203,15 +162,15 @@ TEST_F(HostEndToEnd, ClosedGateIsSilent)
     expectExchange({{"SET1", "-25.0"}, "SET1 -25.0\\r\\n", "", "SET1 -25.0 no reply within 300 ms", "", kGateZero});
 
     host.process->writeStdin("bit gate=2\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 2; "s + kClosedNote);
+    EXPECT_EQ(host.nextLine(), "set bit 100 responder gate = 2; "s + kClosedNote);
     expectExchange({{"RTV1"}, "RTV1\\r\\n", "", "RTV1 no reply within 300 ms", "",
                     "no reply (gate closed: bit 100 = 2, not 1)"});
     // Another register changed meanwhile carries no note.
     host.process->writeStdin("word 2=253\n");
-    EXPECT_EQ(host.nextExchange(), "set word 2 RTV1 temperature = 25.3");
+    EXPECT_EQ(host.nextLine(), "set word 2 RTV1 temperature = 25.3");
 
     host.process->writeStdin("gate open\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 1");
+    EXPECT_EQ(host.nextLine(), "set bit 100 responder gate = 1");
     expectExchange(kExchanges[0]);
 }
 
@@ -219,9 +178,9 @@ TEST_F(HostEndToEnd, ClosedGateIsSilent)
 TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
 {
     host.process->writeStdin("word rtv1_temperature=-3.5\n");
-    EXPECT_EQ(host.nextExchange(), "set word 2 RTV1 temperature = -3.5");
+    EXPECT_EQ(host.nextLine(), "set word 2 RTV1 temperature = -3.5");
     host.process->writeStdin("bit 6=0\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 6 alarm 6 = 0");
+    EXPECT_EQ(host.nextLine(), "set bit 6 alarm 6 = 0");
     expectExchange({{"RTV1"}, "RTV1\\r\\n", "-03.5 C$\\r\\n", "RTV1 temperature -3.5 °C", "bit 22 RTV1 handled"});
     expectExchange({{"RAM1"}, "RAM1\\r\\n", "AM1808$\\r\\n",
                     "RAM1 alarm code AM1808: code bits for alarm 1, alarm 7, alarm 8", "bit 28 RAM1 handled"});
@@ -232,7 +191,7 @@ TEST_F(HostEndToEnd, RegistersChangedWhileRunning)
 TEST_F(HostEndToEnd, OverlongControlLineIsDropped)
 {
     host.process->writeStdin(std::string(5000, 'x') + "\ngate closed\n");
-    EXPECT_EQ(host.nextExchange(), "set bit 100 responder gate = 0; "s + kClosedNote);
+    EXPECT_EQ(host.nextLine(), "set bit 100 responder gate = 0; "s + kClosedNote);
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
     EXPECT_EQ(host.process->stderrText(), "quorvane-host: ignored a line of standard input longer than 4096 bytes\n");
@@ -249,7 +208,7 @@ TEST_F(HostEndToEnd, PollCyclesThroughTheReadingCommands)
     expected.insert(expected.end(), cycle.begin(), cycle.end());
     EXPECT_EQ(lines(r.out), expected);
     for (int i = 0; i < 14; ++i)
-        EXPECT_EQ(host.nextExchange(), hostLine(kExchanges[i % 7]));
+        EXPECT_EQ(host.nextLine(), hostLine(kExchanges[i % 7]));
 }
 
 // --repeat: N requests one after the other, one summary line with the rate and the
@@ -263,7 +222,7 @@ TEST_F(HostEndToEnd, RepeatIsALoadTest)
                              "round trip median [0-9]+\\.[0-9]{3} ms, p99 [0-9]+\\.[0-9]{3} ms\n");
     EXPECT_TRUE(std::regex_match(r.out, summary)) << r.out;
     for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(host.nextExchange(), hostLine(kExchanges[0]));
+        EXPECT_EQ(host.nextLine(), hostLine(kExchanges[0]));
 }
 
 // Bytes written straight to the terminal side: noise past 64 bytes without a frame
@@ -275,16 +234,16 @@ TEST_F(HostEndToEnd, GathersPiecesAndDropsNoise)
     ASSERT_GE(fd, 0);
     const std::string noise(70, 'x');
     ASSERT_EQ(::write(fd, noise.data(), noise.size()), ssize_t(noise.size()));
-    EXPECT_EQ(host.nextExchange(), "\"" + noise.substr(0, 64) + "... (70 bytes)\" dropped: 70 bytes without a frame end");
+    EXPECT_EQ(host.nextLine(), "\"" + noise.substr(0, 64) + "... (70 bytes)\" dropped: 70 bytes without a frame end");
     // 64 bytes and a frame end: a whole frame, of no command. "\\r" fills the 64
     // characters; "\\n" would pass them.
     const std::string frame = std::string(62, 'x') + "\r\n";
     ASSERT_EQ(::write(fd, frame.data(), frame.size()), ssize_t(frame.size()));
-    EXPECT_EQ(host.nextExchange(), "\"" + std::string(62, 'x') + "\\r... (64 bytes)\" -> "s + kNoCommand);
+    EXPECT_EQ(host.nextLine(), "\"" + std::string(62, 'x') + "\\r... (64 bytes)\" -> "s + kNoCommand);
 
     ASSERT_EQ(::write(fd, "RTV1\r", 5), 5);
     ASSERT_EQ(::write(fd, "\n", 1), 1);
-    EXPECT_EQ(host.nextExchange(), "\"RTV1\\r\\n\" -> \"+25.3 C$\\r\\n\"  bit 22 RTV1 handled");
+    EXPECT_EQ(host.nextLine(), "\"RTV1\\r\\n\" -> \"+25.3 C$\\r\\n\"  bit 22 RTV1 handled");
 
     std::string reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -318,7 +277,7 @@ TEST(HostOptions, GateClosedFromTheStart)
     const Outcome r = host.master({"RTV1"}, kSilenceMs);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.out).back(), "RTV1 no reply within 300 ms");
-    EXPECT_EQ(host.nextExchange(), "52 54 56 31 0d 0a -> "s + kGateZero);
+    EXPECT_EQ(host.nextLine(), "52 54 56 31 0d 0a -> "s + kGateZero);
 
     host.process->signal(SIGTERM);
     EXPECT_EQ(host.process->finish(), 0);
@@ -347,7 +306,7 @@ class HostGateStart : public ::testing::TestWithParam<GateStart> {};
 
 TEST_P(HostGateStart, NotedWhenNotOne)
 {
-    TempFile ini("[bits]\ngate=0\n");
+    ScratchFile ini("[bits]\ngate=0\n");
     std::vector<std::string> options = GetParam().options;
     for (auto &o : options)
         o = o == "@" ? ini.path() : o;
@@ -384,10 +343,10 @@ struct TerminalKeys {
 };
 const std::string kCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; "
-    "in minicom, screen or cu press Ctrl-J after Enter; see the tools' manual, Terminals)";
+    "in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in tools/README.md)";
 const std::string kLfNote =
     "an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; "
-    "printf 'RTV1\\r\\n' rather than echo; see the tools' manual, Terminals)";
+    "printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in tools/README.md)";
 // The note, or its short line once the note has been said; or no line.
 const std::string kMaybeNote = "(the note, or no line)";
 const std::string kWaits = " waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)";
@@ -523,7 +482,7 @@ TEST_P(HostTerminalKeys, GatheredAndExplained)
             return std::count_if(keys.lines.begin() + next, keys.lines.end(), [](const auto &l) { return l != kMaybeNote; });
         };
         while (awaited() > 0 || !confirmed) {
-            const std::string line = host.nextExchange();
+            const std::string line = host.nextLine();
             ASSERT_NE(line[0], '(') << line << " after " << harness::printable(QByteArray::fromStdString(keys.bytes));
             notes += line == kCrNote;  // the full note only
             if (line == confirmation) {
@@ -559,10 +518,10 @@ TEST(HostOptions, KeepMarks)
     HostProcess host({"--keep-marks"});
     ASSERT_FALSE(host.path.empty()) << host.process->stderrText();
     EXPECT_EQ(host.master({"STR1"}).status, 0);
-    EXPECT_EQ(host.nextExchange(),
+    EXPECT_EQ(host.nextLine(),
               "\"STR1\\r\\n\" -> \"$\\r\\n\"  bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request");
     EXPECT_EQ(host.master({"STR1"}).status, 0);
-    EXPECT_EQ(host.nextExchange(), "\"STR1\\r\\n\" -> \"$\\r\\n\"");
+    EXPECT_EQ(host.nextLine(), "\"STR1\\r\\n\" -> \"$\\r\\n\"");
 }
 
 // A port another program holds: the second host and the master refuse it, and the

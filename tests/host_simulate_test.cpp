@@ -7,6 +7,8 @@
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
+#include "tool_support/host_process.h"
+#include "tool_support/scratch_file.h"
 #include "support/host_library.h"
 
 #include <gtest/gtest.h>
@@ -23,35 +25,11 @@ using harness::kHost;
 using harness::kMaster;
 using harness::lines;
 using harness::Outcome;
+using harness::ScratchFile;
 using namespace std::string_literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A scratch file of the test's own, removed with it.
-class ScratchFile {
-public:
-    explicit ScratchFile(const std::string &text = "")
-    {
-        char name[] = "/tmp/quorvane-simulate-XXXXXX";
-        const int fd = ::mkstemp(name);
-        path_ = name;
-        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
-        ::close(fd);
-    }
-    ~ScratchFile() { ::unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-    std::string text() const
-    {
-        std::ifstream in(path_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string path_;
-};
 
 // What the host's line for an answered exchange says: the request and reply as
 // escaped, and the unit's time, state and events (after the writes, when there are any).
@@ -63,30 +41,18 @@ struct Exchange {
 
 class SimulatedUnit {
 public:
-    SimulatedUnit(const std::string &ini, std::vector<std::string> more = {}) : ini_(ini)
+    SimulatedUnit(const std::string &ini, std::vector<std::string> more = {}) : ini_(ini), host(options(more))
     {
-        std::vector<std::string> argv = {kHost, "--pty", "--stdin", "--library", harness::libraryPath(),
-                                         "--simulate", "--preset", ini_.path()};
-        argv.insert(argv.end(), more.begin(), more.end());
-        host = std::make_unique<ChildProcess>(argv, true);
-        while (auto line = host->readLine()) {
-            if (line->rfind("unit simulated: ", 0) == 0)
-                startLine = *line;
-            if (line->rfind("note: ", 0) == 0)
-                startNotes.push_back(*line);
-            if (line->rfind("listening on ", 0) == 0) {
-                path = line->substr(13);
-                break;
-            }
+        for (const std::string &line : host.startLines) {
+            if (line.rfind("unit simulated: ", 0) == 0)
+                startLine = line;
+            if (line.rfind("note: ", 0) == 0)
+                startNotes.push_back(line);
         }
+        path = host.path;
     }
 
-    Outcome master(std::vector<std::string> args)
-    {
-        std::vector<std::string> argv = {kMaster, "--port", path, "--timeout", "5000"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return harness::run(argv);
-    }
+    Outcome master(std::vector<std::string> args) { return host.master(args); }
 
     // The master's answer, and the host's line for the exchange.
     std::string ask(const std::vector<std::string> &args, Exchange *seen = nullptr)
@@ -103,7 +69,7 @@ public:
     {
         static const std::regex exchange(
             "^\"([^\"]*)\" -> \"([^\"]*)\"(?:  .*)?  unit at ([0-9]+\\.[0-9]) s, (running|stopped)(?:: (.*))?$");
-        const std::string line = harness::unstamped(*host);
+        const std::string line = host.nextLine();
         std::smatch m;
         if (!std::regex_match(line, m, exchange)) {
             ADD_FAILURE() << "not an exchange line of a simulated unit: " << line;
@@ -113,10 +79,18 @@ public:
     }
 
     ScratchFile ini_;
-    std::unique_ptr<ChildProcess> host;
+    harness::HostProcess host;
     std::string path;
     std::vector<std::string> startNotes;  // the start lines that begin "note: "
     std::string startLine;
+
+private:
+    std::vector<std::string> options(const std::vector<std::string> &more) const
+    {
+        std::vector<std::string> o = {"--simulate", "--preset", ini_.path()};
+        o.insert(o.end(), more.begin(), more.end());
+        return o;
+    }
 };
 
 // "RTV1 temperature 49.3 °C" -> 49.3
@@ -139,7 +113,7 @@ TEST(HostSimulate, StartSetValueLagAndStop)
     // until the new set value, so the lag starts from there.
     const double kNoise = 0.2, kTau = 30, kFrom = 20, kTo = 50, kPast = 49.0;
     SimulatedUnit unit("[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n", {"--speed", "100", "--seed", "7"});
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     EXPECT_EQ(unit.startLine, "unit simulated: seed 7, speed 100, stopped at 20.0 °C");
     EXPECT_EQ(unit.startNotes, std::vector<std::string>());
 
@@ -242,7 +216,7 @@ TEST(HostSimulate, StartSetValueLagAndStop)
 TEST(HostSimulate, RefusedSetValueRaisesItsAlarm)
 {
     SimulatedUnit unit("[words]\nrts1_temperature=25.0\n[unit]\nset_high=60\nrefused_set_alarm=7\n");
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     Exchange e;
     EXPECT_EQ(unit.ask({"ERR1"}), "ERR1 status $ (no alarm)");
     EXPECT_EQ(unit.ask({"SET1", "60.1"}, &e), "SET1 60.1 acknowledged");
@@ -264,12 +238,12 @@ TEST(HostSimulate, RefusedSetValueRaisesItsAlarm)
 TEST(HostSimulate, HighTemperatureRaisesItsAlarm)
 {
     SimulatedUnit unit("[words]\nrts1_temperature=50.0\n[unit]\nhigh_temperature=30\n", {"--speed", "100"});
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     EXPECT_EQ(unit.ask({"STR1"}), "STR1 acknowledged");
     static const std::regex raised("^unit at ([0-9]+\\.[0-9]) s, running: bit 1 alarm 1 set \\(high temperature\\)$");
     std::string line;
     for (int i = 0; i < 10 && !std::regex_match(line, raised) && line.rfind("(host", 0) != 0; ++i)
-        line = harness::unstamped(*unit.host);
+        line = unit.host.nextLine();
     EXPECT_TRUE(std::regex_match(line, raised)) << line;
     EXPECT_EQ(unit.ask({"RAM1"}), "RAM1 alarm code AM0008: code bits for alarm 1");
     EXPECT_EQ(unit.ask({"ERR1"}), "ERR1 status ! (an alarm is set)");
@@ -280,9 +254,9 @@ TEST(HostSimulate, HighTemperatureRaisesItsAlarm)
 TEST(HostSimulate, ShowPrintsStateAndRegisters)
 {
     SimulatedUnit unit("[words]\nrts1_temperature=42.0\n[bits]\nalarm_6=1\n[unit]\nambient=18.5\n");
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
-    unit.host->writeStdin("show\n");
-    const std::string state = harness::unstamped(*unit.host);
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
+    unit.host.process->writeStdin("show\n");
+    const std::string state = unit.host.nextLine();
     EXPECT_TRUE(std::regex_match(state, std::regex("^unit at [0-9]+\\.[0-9] s, stopped: set value 42\\.0 \\(takes "
                                                    "0\\.0\\.\\.80\\.0\\), temperature 18\\.5 °C, flow 0\\.0 L/min, "
                                                    "pressure 0\\.0 bar, alarms: none; alarm bits 1 = 0 \\(the model's: "
@@ -300,7 +274,7 @@ TEST(HostSimulate, ShowPrintsStateAndRegisters)
         "  word 2 RTV1 temperature = 18.5", "  word 4 RPV1 pressure = 0.0", "  word 6 RFV1 flow = 0.0",
         "  word 20 set value = 0.0", "  word 21 RTS1 temperature = 42.0"};
     for (const std::string &want : expected)
-        EXPECT_EQ(unit.host->readLine().value_or("(no line)"), want);
+        EXPECT_EQ(unit.host.process->readLine().value_or("(no line)"), want);
 }
 
 // The host clears the marks and requests after each frame, the unit does not: with
@@ -320,19 +294,19 @@ TEST(HostSimulate, KeepMarksKeepsTheRequests)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.empty() ? "marks cleared" : "--keep-marks");
         SimulatedUnit unit("[unit]\nnoise=0\n", c.options);
-        ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+        ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
         Exchange e;
         EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
         EXPECT_EQ(e.events, "start request taken");
-        unit.host->writeStdin("show\n");
-        harness::unstamped(*unit.host);  // the unit's state
+        unit.host.process->writeStdin("show\n");
+        unit.host.nextLine();  // the unit's state
         std::string bit;
         for (int i = 0; i < 30 && bit.rfind("  bit 40 ", 0) != 0; ++i)
-            bit = unit.host->readLine().value_or("(no line)");
+            bit = unit.host.process->readLine().value_or("(no line)");
         EXPECT_EQ(bit, c.bitAfter);
         // The rest of show, up to its last line.
         for (int i = 0; i < 30 && bit.rfind("  word 21 ", 0) != 0; ++i)
-            bit = unit.host->readLine().value_or("(no line)");
+            bit = unit.host.process->readLine().value_or("(no line)");
         EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
         EXPECT_EQ(e.state, "running");
         EXPECT_EQ(e.events, c.secondEvents);
@@ -346,7 +320,7 @@ TEST(HostSimulate, KeepMarksKeepsTheRequests)
 TEST(HostSimulate, PresetAlarmBitsToldAndShown)
 {
     SimulatedUnit unit("[words]\nrtv1_temperature=25.3\n[bits]\nalarm_1=1\nalarm_7=1\ngate=1\n[unit]\nambient=18.5\n");
-    ASSERT_FALSE(unit.path.empty()) << unit.host->stderrText();
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     EXPECT_EQ(unit.startLine.substr(unit.startLine.find(", stopped")), ", stopped at 18.5 °C");
     EXPECT_EQ(unit.startNotes,
               (std::vector<std::string>{"note: bit 1 alarm 1 = 1 from the presets is the unit's high temperature alarm "
@@ -355,8 +329,8 @@ TEST(HostSimulate, PresetAlarmBitsToldAndShown)
     EXPECT_EQ(unit.ask({"ERR1"}), "ERR1 status ! (an alarm is set)");
     EXPECT_EQ(unit.ask({"RAM1"}), "RAM1 alarm code AM0800: code bits for alarm 7");
     EXPECT_EQ(unit.ask({"RTS1"}), "RTS1 temperature 18.5 °C");
-    unit.host->writeStdin("show\n");
-    const std::string state = harness::unstamped(*unit.host);
+    unit.host.process->writeStdin("show\n");
+    const std::string state = unit.host.nextLine();
     const std::string bits = state.substr(state.find("; alarm bits ") + 2);
     EXPECT_EQ(bits, "alarm bits 1 = 0 (the model's: high temperature), 2 = 0 (the model's: low flow), 3 = 0 (the "
                     "model's: refused set value), 6 = 0 (preset), 7 = 1 (preset), 8 = 0 (preset)")

@@ -91,8 +91,8 @@ tmux -L "$server" -f /dev/null new-session -d -s term -x 150 -y 40 "cat" &&
 keys() { tmux -L "$server" send-keys -t term "$@" || fail "tmux send-keys $*"; }
 
 # The host's words for each thing a program may send.
-cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see the tools' manual, Terminals)"
-lf_note="an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; printf 'RTV1\\r\\n' rather than echo; see the tools' manual, Terminals)"
+cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in tools/README.md)"
+lf_note="an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in tools/README.md)"
 answered="52 54 56 31 0d 0a -> 2b 32 35 2e 33 20 43 24 0d 0a  bit 22 RTV1 handled"
 erased() { echo "$1 dropped: the terminal sent Backspace (0x$backspace) as a byte: a request cannot be edited; type it again"; }
 lone_lf() { echo "$1 dropped: an LF without a CR before it (requests end in CR LF)"; }

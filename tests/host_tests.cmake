@@ -25,8 +25,12 @@ add_executable(host_tools_test
     host_line_faults_test.cpp
     host_line_stall_test.cpp
     host_simulate_test.cpp
+    host_faults_test.cpp
     tool_support/child_process.cpp
     tool_support/host_output.cpp
+    tool_support/host_process.cpp
+    tool_support/line_end.cpp
+    tool_support/scratch_file.cpp
     tool_support/serial_cable.cpp
 )
 target_link_libraries(host_tools_test PRIVATE quorvane_test_harness GTest::gtest_main)
@@ -52,6 +56,13 @@ add_executable(host_gatherer_test host_gatherer_test.cpp)
 target_link_libraries(host_gatherer_test PRIVATE quorvane_host_gatherer quorvane_test_harness GTest::gtest_main)
 quorvane_tool_target(host_gatherer_test)
 gtest_discover_tests(host_gatherer_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# When each fault acts and what it does to a reply, on the faults' library with the time
+# given by the test.
+add_executable(host_faults_when_test host_faults_when_test.cpp)
+target_link_libraries(host_faults_when_test PRIVATE quorvane_faults GTest::gtest_main)
+quorvane_tool_target(host_faults_when_test)
+gtest_discover_tests(host_faults_when_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
 # The serial ports the tools list, from a made-up /dev and /sys.
 add_executable(host_port_list_test host_port_list_test.cpp)

@@ -99,6 +99,27 @@ expect_line() {  # expect_line TEXT: the next line, without a time of day in fro
 tool_status() {
     wait "$tool_pid"
 }
+# start_host PROGRAM ARGS...: a host as the tool, past its library line; start_host_on
+# NAME PROGRAM ARGS... also past "listening on NAME".
+start_host() {
+    start_tool host "$@"
+    next_line "library ..."
+}
+start_host_on() {
+    local name=$1
+    shift
+    start_host "$@"
+    expect_line "listening on $name"
+}
+# interrupt LINE...: Ctrl-C to the tool, then LINE... (its summary) and exit status 0.
+interrupt() {
+    kill -INT "$tool_pid"
+    local want
+    for want in "$@"; do expect_line "$want"; done
+    tool_status
+    local status=$?
+    [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
+}
 
 # --- one-shot masters
 run() {  # run PROGRAM ARGS...: sets out, err (CR stripped) and status
@@ -236,25 +257,18 @@ case $case_name in
 windows-host-exchanges)
     # The Windows host with the real DLL, the Linux master; Ctrl-C ends it with its summary.
     plug
-    start_tool host wine "$win_host" --port "$com" --preset "$preset" --stdin
-    next_line "library ..."
+    start_host wine "$win_host" --port "$com" --preset "$preset" --stdin
     [[ $line == "library "*'\Quorvane.dll' ]] || fail "the host loaded '$line'"
     expect_line "listening on $com"
     exchanges "$linux_master" "$peer_end"
-    kill -INT "$tool_pid"
-    for want in "${summary[@]}"; do expect_line "$want"; done
-    tool_status
-    status=$?
-    [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
+    interrupt "${summary[@]}"
     [ ! -s "$work/host.err" ] || fail "stderr: $(cat "$work/host.err")"
     ;;
 windows-host-line-lost)
     # The cable pulled: one line naming the port, exit status 1. The port by its
     # device-namespace name.
     plug
-    start_tool host wine "$win_host" --port "\\\\.\\$com"
-    next_line "library ..."
-    expect_line "listening on \\\\.\\$com"
+    start_host_on "\\\\.\\$com" wine "$win_host" --port "\\\\.\\$com"
     expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
     expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
     pull
@@ -267,9 +281,7 @@ windows-host-line-lost)
 windows-host-reconnect)
     # With --reconnect the host waits for the port to return and serves on.
     plug
-    start_tool host wine "$win_host" --port "$com" --reconnect
-    next_line "library ..."
-    expect_line "listening on $com"
+    start_host_on "$com" wine "$win_host" --port "$com" --reconnect
     pull
     next_line "the loss"
     [[ $line =~ ^[0-9:.]+"  lost $com: "$loss_reason"; waiting for it to return"$ ]] || fail "the loss: '$line'"
@@ -277,20 +289,14 @@ windows-host-reconnect)
     expect_line "back on $com"
     expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
     expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
-    kill -INT "$tool_pid"
-    expect_line "stopped after 1 frame (1 answered, 0 silent), 0 dropped buffers"
-    tool_status
-    status=$?
-    [ "$status" = 0 ] || fail "Ctrl-C after reconnecting: exit status $status, expected 0"
+    interrupt "stopped after 1 frame (1 answered, 0 silent), 0 dropped buffers"
     ;;
 windows-host-line-full)
     # A master that writes request after request and reads nothing: once the line is
     # full the host stops reading and says so; when the master reads at last every reply
     # arrives whole and in order, and the host reads again.
     plug
-    start_tool host wine "$win_host" --port "$com" --word 2=253
-    next_line "library ..."
-    expect_line "listening on $com"
+    start_host_on "$com" wine "$win_host" --port "$com" --word 2=253
     fill_line
     # Read with head, not bash's read, which would put the terminal out of raw mode.
     timeout "$deadline" head -c $((replies * 10)) <&"$cable" >"$work/received" || fail "the replies did not arrive"
@@ -300,11 +306,7 @@ windows-host-line-full)
     expect_line "line drained: reading again"
     printf 'RTV1\r\n' >&"$cable"
     expect_line "$exchange"
-    kill -INT "$tool_pid"
-    expect_line "stopped after $((replies + 1)) frames ($((replies + 1)) answered, 0 silent), 0 dropped buffers"
-    tool_status
-    status=$?
-    [ "$status" = 0 ] || fail "Ctrl-C after the line drained: exit status $status, expected 0"
+    interrupt "stopped after $((replies + 1)) frames ($((replies + 1)) answered, 0 silent), 0 dropped buffers"
     ;;
 windows-host-refusals)
     # What is refused before anything is served: one line on stderr, exit status 2.
@@ -338,9 +340,7 @@ windows-host-refusals)
 windows-master-exchanges)
     # The Windows master against the Linux host with the same image and checks.
     plug
-    start_tool host "$linux_host" --port "$peer_end" --preset "$preset" --stdin
-    next_line "library ..."
-    expect_line "listening on $peer_end"
+    start_host_on "$peer_end" "$linux_host" --port "$peer_end" --preset "$preset" --stdin
     exchanges wine_master "$com"
     # The device-namespace name reaches the same port.
     echo "gate open" >&"$tool_in"
@@ -351,9 +351,7 @@ windows-master-exchanges)
 windows-master-line-lost)
     # A polling Windows master whose cable is pulled: one line naming the port, exit 4.
     plug
-    start_tool host "$linux_host" --port "$peer_end" --reconnect
-    next_line "library ..."
-    expect_line "listening on $peer_end"
+    start_host_on "$peer_end" "$linux_host" --port "$peer_end" --reconnect
     wine "$win_master" --port "$com" --poll 0 --timeout 10000 >"$work/master.out" 2>"$work/master.err" &
     master_pid=$!
     started+=("$master_pid")
@@ -371,9 +369,7 @@ windows-host-paused-line)
     # host's memory. Then every reply that waited arrives whole and in order, and the
     # host takes the rest.
     plug_duplex
-    start_tool host wine "$win_host" --port "$com" --word 2=253
-    next_line "library ..."
-    expect_line "listening on $com"
+    start_host_on "$com" wine "$win_host" --port "$com" --word 2=253
     fill_line
     # From here on the host's lines (a dropped buffer per read of the filler) go to a file.
     cat <&"$tool_out" >"$work/rest.out" &
@@ -437,8 +433,8 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
     # Bytes written straight to the Windows host's line, as terminal programs send them:
     # a CR alone gets the note after a moment's quiet and stays for its LF; what can
     # never become a frame is dropped with one line; requests in pieces are answered.
-    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see the tools' manual, Terminals)"
-    lf_note="an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; printf 'RTV1\\r\\n' rather than echo; see the tools' manual, Terminals)"
+    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in MANUAL.txt beside the program)"
+    lf_note="an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in MANUAL.txt beside the program)"
     waits=' waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)'
     lone_lf() { echo "\"$1\" dropped: an LF without a CR before it (requests end in CR LF)"; }
     erased() { echo "\"$1\" dropped: the terminal sent Backspace (0x$2) as a byte: a request cannot be edited; type it again"; }
@@ -471,9 +467,7 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
     exec {cable}<>"$peer_end"
     every=60
     [ "$case_name" = windows-host-note-again ] && every=1
-    start_tool host wine "$win_host" --port "$com" --word 2=253 --stdin --cr-note-every $every
-    next_line "library ..."
-    expect_line "listening on $com"
+    start_host_on "$com" wine "$win_host" --port "$com" --word 2=253 --stdin --cr-note-every $every
     case $case_name in
     windows-host-lone-cr)
         keys 'RTV1\r'
@@ -535,19 +529,13 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
         summary="stopped after 3 frames (3 answered, 0 silent), 0 dropped buffers"
         ;;
     esac
-    kill -INT "$tool_pid"
-    expect_line "$summary"
-    tool_status
-    status=$?
-    [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
+    interrupt "$summary"
     ;;
 windows-host-busy-port)
     # A COM port one host serves is refused to a second host and to a master, as the
     # Linux tools refuse a busy port: one line, exit status 2; the first serves on.
     plug
-    start_tool host wine "$win_host" --port "$com"
-    next_line "library ..."
-    expect_line "listening on $com"
+    start_host_on "$com" wine "$win_host" --port "$com"
     for tool in "$win_host" "$win_master"; do
         args=(--port "$com")
         [ "$tool" = "$win_master" ] && args+=(--timeout 1000 RTV1)
@@ -618,9 +606,7 @@ windows-host-reads-at-once)
     # millisecond apart. A host that reads as they come drops its first buffer just past
     # 64 bytes; one whose reads wait for a quiet line gets them all in one read.
     plug
-    start_tool host wine "$win_host" --port "$com"
-    next_line "library ..."
-    expect_line "listening on $com"
+    start_host_on "$com" wine "$win_host" --port "$com"
     "$QUORVANE_PYTHON" - "$peer_end" <<'PY' || fail "the trickle did not go out"
 import os, sys, termios, time, tty
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
@@ -644,8 +630,7 @@ windows-host-simulate)
     # each exchange line carries), flow while running and none after the stop; show.
     plug
     printf '[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n' >"$work/sim.ini"
-    start_tool host wine "$win_host" --port "$com" --preset "$work/sim.ini" --simulate --speed 100 --seed 7 --stdin
-    next_line "library ..."
+    start_host wine "$win_host" --port "$com" --preset "$work/sim.ini" --simulate --speed 100 --seed 7 --stdin
     expect_line "unit simulated: seed 7, speed 100, stopped at 20.0 °C"
     expect_line "listening on $com"
     unit_line() {  # unit_line GLOB: the next exchange line ends in GLOB; sets unit_time
@@ -717,12 +702,41 @@ windows-host-simulate)
     status=$?
     [ "$status" = 0 ] || fail "Ctrl-C: exit status $status, expected 0"
     ;;
+windows-host-faults)
+    # The Windows host's faults, from the Linux master's side: a late reply no sooner
+    # than asked, a dropped one, a paced one; started and ended on --stdin, named in
+    # each line and counted in the summary.
+    plug
+    start_host wine "$win_host" --port "$com" --word 2=253 --fault late=300ms --stdin
+    expect_line "faults: late=300ms"
+    expect_line "listening on $com"
+    ms() { echo $(($(date +%s%N) / 1000000)); }
+    asked=$(ms)
+    expect_run 0 "RTV1 temperature 25.3 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    [ $(($(ms) - asked)) -ge 300 ] || fail "late=300ms answered after $(($(ms) - asked)) ms"
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n" (fault late: 300 ms)  bit 22 RTV1 handled'
+    echo "fault off" >&"$tool_in"
+    expect_line "faults off"
+    echo "fault drop" >&"$tool_in"
+    expect_line "faults: drop"
+    expect_run 1 "RTV1 no reply within 500 ms" "$linux_master" --port "$peer_end" --timeout 500 RTV1
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n" dropped (fault drop)  bit 22 RTV1 handled'
+    echo "fault off" >&"$tool_in"
+    expect_line "faults off"
+    echo "fault pace=1200" >&"$tool_in"
+    expect_line "faults: pace=1200"
+    asked=$(ms)
+    expect_run 0 "RTV1 temperature 25.3 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
+    [ $(($(ms) - asked)) -ge 75 ] || fail "pace=1200 answered after $(($(ms) - asked)) ms"
+    expect_line '"RTV1\r\n" -> "+25.3 C$\r\n" (fault pace: 1200 baud)  bit 22 RTV1 handled'
+    interrupt "stopped after 3 frames (3 answered, 0 silent), 0 dropped buffers, faults: 1 drop, 1 late, 1 pace" \
+        "written: bit 22 RTV1 handled (3 times)"
+    ;;
 windows-master-csv)
     # The Windows master's --csv against the Linux host simulating the unit: a row per
     # answer, appended across runs, its values those printed.
     plug
-    start_tool host "$linux_host" --port "$peer_end" --simulate --seed 7
-    next_line "library ..."
+    start_host "$linux_host" --port "$peer_end" --simulate --seed 7
     expect_line "unit simulated: seed 7, speed 1, stopped at 20.0 °C"
     expect_line "listening on $peer_end"
     csv="$work/readings.csv"  # a Unix path: under Wine, a path on drive Z:

@@ -29,7 +29,7 @@ test-qt4:
 # so nothing is left.
 BUILD_WIN32_LINUX_TOOLS ?= $(BUILD_WIN32_TESTS)-linux-tools
 test-win32: win32
-	@bash cmake/deps.sh base tools windows qt4
+	@bash cmake/deps.sh base tools windows flavours qt4
 	cmake -S . -B $(BUILD_WIN32_LINUX_TOOLS) -DCMAKE_BUILD_TYPE=$(CONFIG) -DQUORVANE_BUILD_TESTS=OFF \
 	    -DQUORVANE_BUILD_TOOLS=ON
 	cmake --build $(BUILD_WIN32_LINUX_TOOLS) -j $(JOBS) --target quorvane-host quorvane-master

@@ -49,6 +49,8 @@ endif()
 list(APPEND host_wine_cases
     windows-host-simulate 45
     windows-master-csv 46
+    # quorvane-host.exe --fault, and faults on its --stdin.
+    windows-host-faults 61
 )
 # The same in a prefix of their own, with Wine's graphics driver as it comes and no
 # display: Qt's event loop cannot run there.

@@ -54,7 +54,7 @@ function(without_qt_case name qt qt_name reason)
     endif()
     add_test(NAME WithoutQt.${name} COMMAND ${wine} ${folder}/driver_without_qt_test.exe)
     add_test(NAME QuorvaneCheck.SaysWhyThereIsNoQt.${name}
-        COMMAND ${CMAKE_COMMAND} -DSTATUS=1 "-DEXPECT=^FAIL +qt +${reason}\n$" -P ${expect}
+        COMMAND ${CMAKE_COMMAND} -DSTATUS=1 "-DEXPECT=^ok +library [^\n]*\nFAIL +qt +${reason}\n$" -P ${expect}
                 ${wine} ${folder}/quorvane-check.exe)
 endfunction()
 

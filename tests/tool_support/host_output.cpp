@@ -4,12 +4,14 @@
 
 namespace harness {
 
-std::string listeningPath(ChildProcess &host)
+std::string listeningPath(ChildProcess &host, std::vector<std::string> *before)
 {
     static const std::string kListening = "listening on ";
     while (auto line = host.readLine()) {
         if (line->rfind(kListening, 0) == 0)
             return line->substr(kListening.size());
+        if (before)
+            before->push_back(*line);
     }
     return {};
 }

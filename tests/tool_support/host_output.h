@@ -4,6 +4,7 @@
 #include "child_process.h"
 
 #include <string>
+#include <vector>
 
 namespace harness {
 
@@ -11,8 +12,8 @@ inline const std::string kHost = QUORVANE_HOST_PROGRAM;
 inline const std::string kMaster = QUORVANE_MASTER_PROGRAM;
 
 // Reads the host's lines up to "listening on PATH": the path, or nothing when its
-// output ends (or stalls) first.
-std::string listeningPath(ChildProcess &host);
+// output ends (or stalls) first. The lines before it go to `before`, when given.
+std::string listeningPath(ChildProcess &host, std::vector<std::string> *before = nullptr);
 
 // The host's next line, without the time of day in front; when there is none, a text
 // saying so, which no expected line equals.

@@ -1,8 +1,8 @@
 #include "cases.h"
 
-#include "driver/records.h"
 #include "interface/register_map.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -26,9 +26,9 @@ const void *handleAt(const void *record, std::size_t offset)
     return h;
 }
 
-const Bytes &bytesAt(const void *record)
+const Bytes &bytesAt(const void *record, std::size_t offset = 0)
 {
-    return *static_cast<const Bytes *>(record);
+    return *reinterpret_cast<const Bytes *>(static_cast<const unsigned char *>(record) + offset);
 }
 
 // Registers that differ from `expected`, named, or empty.
@@ -50,10 +50,29 @@ std::string registerDifferences(const ExampleRegisters &got, const ExampleRegist
 
 Bytes bytesOf(const std::string &text)
 {
+#if defined(QUORVANE_QT4_LAYOUT)
     Bytes b;
-    if (!quorvane::qt::assignBytes(b, text.data(), int(text.size())))
+    if (!b.assign(text.data(), int(text.size())))
         std::fprintf(stderr, "quorvane-check: out of memory\n");
     return b;
+#else
+    return QByteArray(text.data(), int(text.size()));
+#endif
+}
+
+int frameDoneOf(const void *result)
+{
+    return int32At(result, offsetof(::ResultRecord, frameDone));
+}
+
+const Bytes &replyDataOf(const void *frame)
+{
+    return bytesAt(frame, offsetof(::FrameRecord, data));
+}
+
+std::int32_t replyLengthOf(const void *frame)
+{
+    return int32At(frame, offsetof(::FrameRecord, length));
 }
 
 std::string textOf(const Bytes &b)
@@ -88,11 +107,11 @@ Outcome send(const Api &api, const std::string &request, int count)
 {
     const Bytes bytes = bytesOf(request);
     Outcome o;
-    o.frameDone = static_cast<const quorvane::ResultRecord *>(api.DataCom(hostBytes(&bytes), count))->frameDone;
-    if (const auto *frame = static_cast<const quorvane::FrameRecord *>(api.ComCommunication())) {
+    o.frameDone = frameDoneOf(api.DataCom(hostBytes(&bytes), count));
+    if (const void *frame = api.ComCommunication()) {
         o.replied = true;
-        o.reply = textOf(frame->data);
-        o.length = frame->length;
+        o.reply = textOf(replyDataOf(frame));
+        o.length = replyLengthOf(frame);
     }
     return o;
 }
@@ -164,8 +183,8 @@ std::string silentCase(const Api &api, const char *request, int size, int gate, 
 std::string recordCase(const Api &api)
 {
     const bool k32 = sizeof(void *) == 4;
-    const quorvane::qt::Bytes nullBytes;
-    const quorvane::qt::Text nullText;
+    const Bytes nullBytes;
+    const Text nullText;
 
     unsigned char info[96];
     std::memset(info, 0x5A, sizeof info);

@@ -2,9 +2,13 @@
 // what it saw, or kFail and why.
 #pragma once
 
-#include "driver/qt_values.h"
+#include "interface/host_records.h"
 #include "interface/register_map.h"
 #include "tools/loader/entry_points.h"
+
+#if defined(QUORVANE_QT4_LAYOUT)
+#include "qt4/qt4_values.h"
+#endif
 
 #include <cstdint>
 #include <string>
@@ -19,12 +23,23 @@ struct Api : loader::EntryPoints {
     loader::ConstructorFn construct = nullptr;
 };
 
-// The host's byte arrays: Qt's own class against Qt 5, Qt 4's layout over the bound
-// Qt Core against Qt 4; and as the entry points take them.
-using Bytes = quorvane::qt::Bytes;
+// The host's byte arrays and strings: Qt's own classes against Qt 5, Qt 4's layout over
+// the bound Qt Core against Qt 4; and as the entry points take them.
+#if defined(QUORVANE_QT4_LAYOUT)
+using Bytes = quorvane::qt4::ByteArray;
+using Text = quorvane::qt4::String;
+#else
+using Bytes = QByteArray;
+using Text = QString;
+#endif
 Bytes bytesOf(const std::string &text);
 std::string textOf(const Bytes &b);
 const QByteArray *hostBytes(const Bytes *bytes);
+
+// The host's records read at the offsets interface/host_records.h gives them.
+int frameDoneOf(const void *result);
+const Bytes &replyDataOf(const void *frame);
+std::int32_t replyLengthOf(const void *frame);
 
 // Control bytes escaped ("+25.3 C$\r\n").
 std::string printable(const std::string &bytes);

@@ -23,7 +23,11 @@ std::string bindHostQt()
     for (char &c : file)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const bool debug = file == "qtcored4.dll";
-    return std::string(b.qtCore) + " " + runtime.qVersion() + ": "
+    // The loader's path of it is in the ANSI code page; the folder this program took it
+    // from is its own, in UTF-8, where there is one.
+    const std::string folder = qtCoreFolder();
+    const std::string where = folder.empty() ? std::string(b.qtCore) : folder + fileNameOf(b.qtCore);
+    return where + " " + runtime.qVersion() + ": "
          + (b.names == MsvcNames ? "MSVC names" : "Itanium names (GCC, MinGW)") + ", C runtime " + b.cRuntime
          + (debug ? "; a debug Qt, as a host built in debug mode has" : "");
 }

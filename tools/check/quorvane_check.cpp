@@ -12,13 +12,15 @@
 // qt4/), says which Qt it found, and builds the host's values at the level of Qt 4's
 // layout. So it starts beside a MinGW or an MSVC build of Qt 4.8, and wherever the
 // library can work. Before loading the library it names what the library needs and
-// cannot find (prerequisites_win32.cpp).
+// cannot find (prerequisites_win32.cpp). Its first line names the library: its path,
+// and on Windows the version and commit its version resource carries, or what kind of
+// file it is when it is no 32-bit DLL.
 
 #include "cases.h"
+#include "console_text.h"
 #include "prerequisites.h"
 #include "qt_binding.h"
 
-#include "driver/records.h"
 #include "tools/loader/loader.h"
 
 #include <cstdio>
@@ -74,15 +76,14 @@ std::string notThere(const std::string &path, bool given)
 {
     if (given)
         return "there is no file " + path + ": give the path of a " + loader::kLibraryFile;
-    const std::string program = fileNameOf(loader::programPath());
-    return std::string("there is no ") + loader::kLibraryFile + " in " + directoryOf(path) + ", beside " + program
-         + ": put it there, or give its path (" + program + " PATH)";
+    return notBesideProgram(path);
 }
 
 // One argument at most: an option, or the library's path. Returns the exit status when
 // the program ends here (-1 to go on), with the library's path in `path`.
-int readCommandLine(int argc, char **argv, std::string &path)
+int readCommandLine(const std::vector<std::string> &argv, std::string &path)
 {
+    const int argc = int(argv.size());
     const std::string program = fileNameOf(argc > 0 ? argv[0] : "quorvane-check");
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
@@ -98,13 +99,13 @@ int readCommandLine(int argc, char **argv, std::string &path)
                      argc > 2 ? "one library at most" : ("unknown option " + first).c_str(), program.c_str());
         return 2;
     }
-    path = argc > 1 ? loader::pathArgument(argv[1]) : defaultLibrary();
+    path = argc > 1 ? argv[1] : defaultLibrary();
     return -1;
 }
 
-const quorvane::FrameRecord *queued(const Api &api)
+const void *queued(const Api &api)
 {
-    return static_cast<const quorvane::FrameRecord *>(api.ComCommunication());
+    return api.ComCommunication();
 }
 
 } // namespace
@@ -125,8 +126,9 @@ std::string directoryOf(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    const std::vector<std::string> args = arguments(argc, argv);
     std::string path;
-    const int status = readCommandLine(argc, argv, path);
+    const int status = readCommandLine(args, path);
     if (status >= 0)
         return status;
     const std::string name = fileNameOf(path);
@@ -136,23 +138,32 @@ int main(int argc, char **argv)
         const bool ok = outcome.compare(0, kFail.size(), kFail) != 0;
         if (!ok)
             ++failed;
-        std::printf("%-4s %-16s %s\n", ok ? "ok" : "FAIL", caseName.c_str(),
-                    ok ? outcome.c_str() : outcome.c_str() + kFail.size());
+        char head[32];
+        std::snprintf(head, sizeof head, "%-4s %-16s ", ok ? "ok" : "FAIL", caseName.c_str());
+        writeText(stdout, head + (ok ? outcome : outcome.substr(kFail.size())) + "\n");
     };
 
-    // The host's Qt first: the library binds the same one.
+    // Which library first, so that a report names the build it is about; then the
+    // host's Qt, which the library binds too.
+    if (!fileExists(path)) {
+        line("library", kFail + notThere(path, args.size() > 1));
+        return 1;
+    }
+    const std::string wrong = libraryWrongKind(path);
+    if (!wrong.empty()) {
+        line("library", kFail + wrong);
+        return 1;
+    }
+    const std::string version = libraryVersion(path);
+    line("library", path + (version.empty() ? std::string() : ": " + version));
     const std::string qt = bindHostQt();
     line("qt", qt);
     if (qt.compare(0, kFail.size(), kFail) == 0)
         return 1;
-    if (!fileExists(path)) {
-        line("load", kFail + notThere(path, argc > 1));
-        return 1;
-    }
+    // What the library imports is tried once the Qt it may need is in the process.
     const std::string missing = libraryNotLoadable(path);
     if (!missing.empty()) {
         line("load", kFail + missing);
-        std::fflush(stdout);
         return 1;
     }
     Loaded lib = load(path);
@@ -191,8 +202,8 @@ int main(int argc, char **argv)
         api.FlashLocalRegister(regs.bits, regs.words, 64);
         const Bytes request = bytesOf("RTV1\r\n");
         api.DataCom(hostBytes(&request), request.size());
-        const quorvane::FrameRecord *frame = queued(api);
-        const Bytes kept = frame ? frame->data : Bytes();  // shares the reply's bytes
+        const void *frame = queued(api);
+        const Bytes kept = frame ? replyDataOf(frame) : Bytes();  // shares the reply's bytes
         lib.library->close();
         const bool gone = !loader::isLoaded(path);
         if (!frame)
@@ -209,13 +220,13 @@ int main(int argc, char **argv)
         line("reload", kFail + "cannot load again: " + again.library->error());
     } else {
         const Bytes partial = bytesOf("RT");
-        const int frameDone =
-            static_cast<const quorvane::ResultRecord *>(again.api.DataCom(hostBytes(&partial), 2))->frameDone;
+        const int frameDone = frameDoneOf(again.api.DataCom(hostBytes(&partial), 2));
         line("reload", queued(again.api) == nullptr && frameDone == 0 ? "loaded again: nothing queued, frameDone 0"
                                                                       : kFail + "the reloaded library is not fresh");
         again.library->close();
     }
 
-    std::printf("quorvane-check: %d of %d cases hold\n", cases - failed, cases);
+    writeText(stdout, "quorvane-check: " + std::to_string(cases - failed) + " of " + std::to_string(cases)
+                          + " cases hold\n");
     return failed == 0 ? 0 : 1;
 }

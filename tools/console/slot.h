@@ -58,6 +58,14 @@ public:
         timer_.start(ms);
     }
     void stop() { timer_.stop(); }
+    // Fires within a millisecond of its time: Qt 5 otherwise allows itself 5% of the
+    // interval; Qt 4's timers have no looser kind.
+    void setPrecise()
+    {
+#if QT_VERSION >= 0x050000
+        timer_.setTimerType(Qt::PreciseTimer);
+#endif
+    }
 
 private:
     Slot slot_;

@@ -1,5 +1,6 @@
 #include "tools/host/controls.h"
 
+#include "tools/faults/faults.h"
 #include "tools/host/unit.h"
 #include "tools/words/messages.h"
 
@@ -38,6 +39,26 @@ QString Controls::usage() const
         uses << "'" + c.usage + "'";
     const QString last = uses.isEmpty() ? QString() : uses.takeLast();
     return "use " + (uses.isEmpty() ? last : uses.join(", ") + " or " + last);
+}
+
+void addFaultControls(Controls &controls, faults::Faults &faults)
+{
+    controls.add({"fault", "fault KIND[=VALUE][@WHEN]|off", [&faults](const QString &spec) {
+                      if (spec == "off") {
+                          faults.clear();
+                          return QStringList(tools::timeOfDay() + "  faults off");
+                      }
+                      if (spec.isEmpty())
+                          throw tools::Fault{"give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"};
+                      faults.add(spec);
+                      return QStringList(tools::timeOfDay() + "  " + faultsLine(faults));
+                  }});
+}
+
+QString faultsLine(const faults::Faults &faults)
+{
+    const QString seed = faults.random() ? QString(" (seed %1)").arg(faults.seed()) : QString();
+    return "faults: " + faults.active().join(", ") + seed;
 }
 
 QString gateNote(int gate)

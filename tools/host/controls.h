@@ -41,10 +41,21 @@ private:
 };
 
 class Unit;
+}
+namespace faults {
+class Faults;
+}
+namespace host {
 
 // The register operations: "word N=V", "bit N=V", "gate open|closed", and "show" (the
 // unit's state when `unit` is given, then every named register).
 void addRegisterControls(Controls &controls, tools::Registers &regs, const Unit *unit);
+
+// "fault KIND[=VALUE][@WHEN]" starts a fault after those active, "fault off" ends them all.
+void addFaultControls(Controls &controls, faults::Faults &faults);
+
+// "faults: drop@5%, late=200ms", and the seed when they draw from it.
+QString faultsLine(const faults::Faults &faults);
 
 // Why no request will be answered while bit 100 is not 1; nothing when it is.
 QString gateNote(int gate);

@@ -19,7 +19,7 @@ void unexpectedCallback()
 Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line, Observer &observers,
            const Clock &clock, Settings settings)
     : lib_(lib), regs_(regs), line_(line), observers_(observers), clock_(clock), settings_(settings),
-      gatherer_(settings.crNoteEveryMs), replies_(line, observers, clock),
+      gatherer_(settings.crNoteEveryMs), replies_(line, observers, clock, [this] { return stamp(); }),
       quiet_([this] { gathered(gatherer_.quiet(clock_.ms())); })
 {
     lib_.api().SetComInfo(&comInfo_);
@@ -27,6 +27,7 @@ Host::Host(tools::DriverLibrary &lib, tools::Registers &regs, tools::Line &line,
     lib_.api().FlashLocalRegister(regs_.bits.data(), regs_.words.data(), tools::kWordCount);
     line_.onReadable = [this] { received(); };
     line_.onDrained = [this] { drained(); };
+    replies_.onDone = [this] { replied(); };
 }
 
 Stamp Host::stamp() const
@@ -38,6 +39,7 @@ void Host::lineLost()
 {
     gatherer_.clear();
     quiet_.stop();
+    replies_.cancel();
     stalled_ = false;
     line_.pauseReading(false);
 }
@@ -45,7 +47,7 @@ void Host::lineLost()
 // Gather, then the exchange; a CR last may be a terminal's Enter: a moment's quiet tells.
 void Host::received()
 {
-    if (stalled_ || broken_)
+    if (stalled_ || broken_ || replies_.busy())
         return;
     const QByteArray arrived = line_.read();
     if (arrived.isEmpty())
@@ -99,17 +101,12 @@ void Host::answer(Frame taken, const tools::Registers &before, const QByteArray 
     if (taken.replied) {
         outgoing = replies_.shape(reply);
         written = replies_.send(outgoing);
-        // A reply the line has no room for goes out whole when it has; meanwhile the
-        // host reads nothing more, as a host blocked in its write would.
-        if (line_.pending() > 0) {
-            stalled_ = true;
+        // A reply that waits holds the host as a unit busy with its answer: it reads
+        // nothing more until the reply is out.
+        if (replies_.busy())
             line_.pauseReading(true);
-            Note full;
-            full.at = stamp();
-            full.kind = Note::LineFull;
-            full.pending = line_.pending();
-            observers_.note(full);
-        }
+        else
+            stallWhenFull();
     }
     publishWrites(before);
     taken.at = stamp();
@@ -170,6 +167,31 @@ void Host::clearMarks()
     }
     if (unit_)
         unit_->marksCleared();
+}
+
+// A reply the line has no room for goes out whole when it has; meanwhile the host
+// reads nothing more, as a host blocked in its write would.
+void Host::stallWhenFull()
+{
+    if (line_.pending() == 0)
+        return;
+    stalled_ = true;
+    line_.pauseReading(true);
+    Note full;
+    full.at = stamp();
+    full.kind = Note::LineFull;
+    full.pending = line_.pending();
+    observers_.note(full);
+}
+
+// The last piece of a reply that waited went out: what arrived meanwhile is read.
+void Host::replied()
+{
+    stallWhenFull();
+    if (stalled_)
+        return;
+    line_.pauseReading(false);
+    received();
 }
 
 void Host::drained()

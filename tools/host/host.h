@@ -54,6 +54,8 @@ private:
     void gathered(const GatherStep &step);
     void publishWrites(const tools::Registers &before);
     void clearMarks();
+    void stallWhenFull();
+    void replied();
     void drained();
 
     tools::DriverLibrary &lib_;

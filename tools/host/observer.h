@@ -30,6 +30,7 @@ class Clock {
 public:
     Clock() { timer_.start(); }
     qint64 ms() const { return timer_.elapsed(); }
+    qint64 us() const { return timer_.nsecsElapsed() / 1000; }
 
 private:
     QElapsedTimer timer_;
@@ -68,11 +69,18 @@ struct Writes {
     std::vector<RegisterWrite> writes;
 };
 
+// An alarm bit the unit set or cleared.
+struct AlarmChange {
+    int bit = 0;
+    bool set = false;
+};
+
 // The simulated unit: its state after a frame, or what changed on its own clock.
 struct UnitChange {
     Stamp at;
     bool running = false;
-    QStringList events;  // "start request taken", "bit 3 alarm 1 set (high temperature)"
+    QStringList events;  // "start request taken", "bit 3 alarm 3 set (high temperature)"
+    std::vector<AlarmChange> alarms;  // the alarm bits among the events
     bool inExchange = false;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/host/printer.h"
 
 #include "interface/register_map.h"
+#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 using namespace quorvane;
@@ -13,10 +14,10 @@ namespace {
 // --cr-note-every seconds): terminal programs send CR, some LF, for Enter.
 const char *const kLoneCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
-    "CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see the tools' manual, Terminals)";
+    "CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in %1)";
 const char *const kLoneLfNote =
     "an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, "
-    "its default; printf 'RTV1\\r\\n' rather than echo; see the tools' manual, Terminals)";
+    "its default; printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in %1)";
 
 // "1 frame", "2 frames".
 QString counted(int n, const char *what)
@@ -135,9 +136,9 @@ void Printer::note(const Note &e)
 {
     switch (e.kind) {
     case Note::LoneCr:
-        return stamped(kLoneCrNote);
+        return stamped(QString(kLoneCrNote).arg(tools::helpWords().manual));
     case Note::LoneLf:
-        return stamped(kLoneLfNote);
+        return stamped(QString(kLoneLfNote).arg(tools::helpWords().manual));
     case Note::LoneCrAgain:
         if (!quiet_)
             stamped(bytesText(e.bytes) + " waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)");

@@ -19,6 +19,7 @@
 #include "tools/host/host.h"
 #include "tools/host/printer.h"
 #include "tools/host/simulation.h"
+#include "tools/faults/faults.h"
 
 #include <QCoreApplication>
 
@@ -52,10 +53,11 @@ tools::CommandLine commandLine()
         {"bit", nullptr, "N=V", "Preset a bit: index=value or name=value. Repeatable."},
         {"gate", nullptr, "STATE", "Responder gate (bit 100): open (default) or closed."},
         {"preset", nullptr, "FILE", "INI file of presets: [bits] and [words] keyed by register name."},
-        {"stdin", nullptr, nullptr, "Read register changes and 'show' from standard input while running."},
+        {"stdin", nullptr, nullptr, "Read register changes, 'show' and 'fault SPEC' / 'fault off' from standard input while running."},
         {"simulate", nullptr, nullptr, "Simulate the unit: start, stop and set value move the registers ([unit] in the preset file)."},
         {"speed", nullptr, "N", "With --simulate: run the unit's time N times faster (default 1)."},
-        {"seed", nullptr, "N", "With --simulate: seed of the unit's noise, to repeat a run (default: a random one, printed)."},
+        {"seed", nullptr, "N", "Seed of the unit's noise and of the faults, to repeat a run (default: a random one, printed)."},
+        {"fault", nullptr, "SPEC", "Misbehave on purpose: KIND[=VALUE][@WHEN], e.g. drop@5%, late=200ms, hang=5s@after100 (see Faults on demand in the manual). Repeatable."},
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
@@ -64,9 +66,12 @@ tools::CommandLine commandLine()
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
         kProgram,
-        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...]")
+        QString("quorvane-host --port %1 [--reconnect] [line options] [presets] [--library PATH] [--simulate ...] "
+                "[--fault SPEC ...]")
                 .arg(words.portValue)
-            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N] [--seed N]]" : "")
+            + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N]] [--fault SPEC ...] "
+                               "[--seed N]"
+                             : "")
             + "\nquorvane-host --list-ports",
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         QString("Exit status:\n"
@@ -142,6 +147,15 @@ int main(int argc, char **argv)
         if (simulation.on && !host::startConflict(parameters, regs).isEmpty())
             throw Fault{host::startConflict(parameters, regs)};
 
+        faults::Faults faults(simulation.seed);
+        for (const QString &spec : options.values("fault")) {
+            try {
+                faults.add(spec);
+            } catch (const Fault &fault) {
+                throw Fault{QString("bad --fault '%1': %2").arg(tools::quoted(spec), fault.message)};
+            }
+        }
+
         tools::DriverLibrary lib(tools::libraryPath(options.isSet("library"), options.value("library")));
         std::unique_ptr<tools::Line> line =
             options.isSet("pty") ? tools::openPseudoTerminal() : tools::openSerialLine(device, lineSettings);
@@ -160,8 +174,10 @@ int main(int argc, char **argv)
                                                       clock);
             host.setUnit(unit.get());
         }
+        host.replies().addFilter([&faults, &clock](tools::Outgoing &out) { faults.apply(out, clock.ms()); });
         host::Controls controls;
         host::addRegisterControls(controls, regs, unit.get());
+        host::addFaultControls(controls, faults);
         std::unique_ptr<tools::ControlInput> control;
         if (options.isSet("stdin")) {
             control = std::make_unique<tools::ControlInput>([&](const QString &text) {
@@ -217,6 +233,8 @@ int main(int argc, char **argv)
         if (unit)
             for (const QString &line : unit->startLines())
                 tools::printLine(line);
+        if (!faults.empty())
+            tools::printLine(host::faultsLine(faults));
         const QString gate = host::gateNote(regs.bits[kGateBit]);
         if (!gate.isEmpty())
             tools::printLine(QString("note: %1 = %2; %3 (--gate open, or 'gate open' with --stdin)")

@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include "tools/host/printer.h"
+#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 #include <random>
@@ -120,7 +121,7 @@ UnitChange Simulation::frameDone(const Stamp &at)
 UnitChange Simulation::look(const Stamp &at, const std::uint8_t (&before)[unit::kAlarmCount])
 {
     UnitChange change;
-    change.events = events(model_.take(areas()), before);
+    change.events = events(model_.take(areas()), before, &change.alarms);
     change.at = at;
     change.at.unitTime = model_.time();
     change.running = model_.running();
@@ -129,7 +130,8 @@ UnitChange Simulation::look(const Stamp &at, const std::uint8_t (&before)[unit::
 
 // What a look at the requests changed: requests taken, a set value taken or refused,
 // alarm bits set or cleared (with the conditions that hold).
-QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[unit::kAlarmCount]) const
+QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&before)[unit::kAlarmCount],
+                               std::vector<AlarmChange> *alarms) const
 {
     QStringList events;
     if (taken.run == unit::Taken::Start)
@@ -150,6 +152,7 @@ QStringList Simulation::events(const unit::Taken &taken, const std::uint8_t (&be
         if (before[i] == after[i] || seen.contains(bit))
             continue;
         seen << bit;
+        alarms->push_back({bit, after[i] != 0});
         QString text = tools::registerLabel(BitArea, bit) + (after[i] ? " set" : " cleared");
         QStringList causes;
         for (int j = 0; j < unit::kAlarmCount && after[i]; ++j) {
@@ -197,10 +200,11 @@ SimulationSettings simulationSettings(const tools::CommandLine &options)
 {
     SimulationSettings s;
     s.on = options.isSet("simulate");
-    for (const char *name : {"speed", "seed"}) {
-        if (options.isSet(name) && !s.on)
-            throw Fault{QString("--%1 goes with --simulate").arg(name)};
-    }
+    if (options.isSet("speed") && !s.on)
+        throw Fault{"--speed goes with --simulate"};
+    // The faults draw from the seed too, also those --stdin may start.
+    if (options.isSet("seed") && !s.on && !options.isSet("fault") && !options.isSet("stdin"))
+        throw Fault{"--seed goes with --simulate, --fault or --stdin"};
     if (options.isSet("speed")) {
         bool ok = false;
         s.speed = options.value("speed").toDouble(&ok);
@@ -228,8 +232,8 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
     section.set = [&parameters](const QString &key, const QString &value) {
         const unit::Parameter *p = unit::findParameter(key.toStdString());
         if (!p)
-            throw Fault{QString("unknown parameter '%1' in [unit] (the tools' manual lists them: Simulating the unit)")
-                            .arg(tools::quoted(key))};
+            throw Fault{QString("unknown parameter '%1' in [unit] (\"Simulating the unit\" in %2 lists them)")
+                            .arg(tools::quoted(key), tools::helpWords().manual)};
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)

@@ -18,7 +18,8 @@
 
 namespace host {
 
-// --simulate, --speed, --seed; a Fault for a bad value or one without --simulate.
+// --simulate, --speed, --seed; a Fault for a bad value or one without what it goes with.
+// The seed is the faults' as well.
 struct SimulationSettings {
     bool on = false;
     double speed = 1;
@@ -43,7 +44,8 @@ public:
 
 private:
     unit::Areas areas();
-    QStringList events(const unit::Taken &taken, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount]) const;
+    QStringList events(const unit::Taken &taken, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount],
+                       std::vector<AlarmChange> *alarms) const;
     void readAlarmBits(std::uint8_t (&bits)[unit::kAlarmCount]) const;
     UnitChange look(const Stamp &at, const std::uint8_t (&alarmsBefore)[unit::kAlarmCount]);
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names

@@ -11,6 +11,7 @@ struct HelpWords {
     const char *masterPort;  // quorvane-master's --port
     const char *hostPty;     // quorvane-host's --pty; nullptr where there is none
     const char *stoppedBy;   // the ways to stop a program, after "stopped by"
+    const char *manual;      // the tools' manual as this platform's users have it
 };
 
 const HelpWords &helpWords();

@@ -10,6 +10,7 @@ const HelpWords &helpWords()
         "Serial device (or the host's pseudo-terminal); a bare name is looked for in /dev.",
         "Create a pseudo-terminal and print the path a master should open.",
         "SIGINT, SIGTERM, SIGHUP or SIGPIPE",
+        "tools/README.md",
     };
     return words;
 }

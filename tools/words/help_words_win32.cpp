@@ -10,6 +10,7 @@ const HelpWords &helpWords()
         "COM port, e.g. COM3, or \\\\.\\COM10 (either form for any number).",
         nullptr,
         "Ctrl-C, Ctrl-Break or closing the console window",
+        "MANUAL.txt beside the program",
     };
     return words;
 }
