@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed.
-#   cmake/deps.sh GROUP...   groups: base tools i386 fuzz llvm valgrind bench windows flavours qt4 dist
+#   cmake/deps.sh GROUP...   groups: base tools terminals i386 fuzz llvm valgrind bench windows flavours qt4 dist
 # As root, missing packages are installed (one apt-get update first); otherwise the
 # one command that installs them is printed and the script fails.
 #
@@ -18,6 +18,8 @@ packages_for() {
     case "$1" in
         base)     echo "cmake make g++ binutils pkg-config qtbase5-dev libgtest-dev" ;;
         tools)    echo "libqt5serialport5-dev socat" ;;
+        # The terminal programs the host's tests drive through tmux.
+        terminals) echo "tmux picocom minicom screen cu python3-serial" ;;
         i386)     echo "g++-multilib qtbase5-dev:i386 libgtest-dev:i386 libqt5serialport5-dev:i386" ;;
         fuzz)     echo "clang libclang-rt-14-dev" ;;
         llvm)     echo "clang llvm" ;;

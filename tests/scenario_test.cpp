@@ -155,7 +155,7 @@ struct Bench {
             return QString();
         };
         host.setParameter = [this](unit::ParameterId id, double v) {
-            return QString::fromStdString(model.setParameter(id, v));
+            return QString::fromStdString(model.setParameter(id, v, areas()));
         };
         host.read = [this](RegisterArea area, int index) {
             return area == BitArea ? int(regs.bits[index]) : int(std::int16_t(regs.words[index]));

@@ -25,14 +25,45 @@ QString degrees(double v)
     return QString::number(v, 'f', 1);
 }
 
+// The alarm bits "RAM1" and "ERR1" read.
+const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
+
 } // namespace
+
+QString startConflict(const unit::Parameters &parameters, const tools::Registers &regs, QStringList *keys)
+{
+    const double preset = unit::Model::setValue(regs.words.data());
+    const bool isPreset = regs.presetWords.test(kRts1TemperatureWord);
+    const unit::Conflict c = parameters.conflict(isPreset ? &preset : nullptr);
+    if (keys) {
+        for (const std::string &name : c.names)
+            *keys << (name == "rts1_temperature" ? "words/" : "unit/") + QString::fromStdString(name);
+    }
+    return QString::fromUtf8(c.message.c_str());
+}
 
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
                        double speed, Observer &observers, const Clock &clock)
     : regs_(regs), model_(parameters, seed), seed_(seed), speed_(speed), observers_(observers), clock_(clock),
       stepper_(model_, hooks()), start_(std::chrono::steady_clock::now()), timer_([this] { catchUp(); })
 {
-    model_.begin(areas());
+    // The presets of the model's own alarm bits give way to it; the others stay as set.
+    QList<int> noted;  // a bit two conditions share is told once
+    for (int i = 0; i < unit::kAlarmCount; ++i) {
+        const int bit = alarmBit(i);
+        if (regs_.bits[bit] == 0 || noted.contains(bit))
+            continue;
+        noted << bit;
+        presetNotes_ << QString("note: %1 = %2 from the presets is the unit's %3 alarm bit: the model holds it "
+                                    "(0 while no alarm holds)")
+                                .arg(tools::registerLabel(BitArea, bit)).arg(regs_.bits[bit]).arg(unit::kAlarmKinds[i].name);
+    }
+    for (int bit : kAlarmBits) {
+        if (regs_.bits[bit] != 0 && !modelsBit(bit))
+            presetNotes_ << QString("note: %1 = %2 from the presets stays: \"ERR1\" answers \"!\" while it is set")
+                                .arg(tools::registerLabel(BitArea, bit)).arg(regs_.bits[bit]);
+    }
+    model_.begin(areas(), regs_.presetWords.test(kRts1TemperatureWord));
     std::copy(regs_.bits.begin(), regs_.bits.begin() + 9, told_);
     // The state at 0, the first row of a record.
     UnitStep first;
@@ -59,6 +90,15 @@ unit::Stepper::Hooks Simulation::hooks()
     return h;
 }
 
+bool Simulation::modelsBit(int bit) const
+{
+    for (int i = 0; i < unit::kAlarmCount; ++i) {
+        if (alarmBit(i) == bit)
+            return true;
+    }
+    return false;
+}
+
 int Simulation::alarmBit(int alarm) const
 {
     return int(model_.parameters()[unit::kAlarmKinds[alarm].bit]);
@@ -69,10 +109,11 @@ unit::Areas Simulation::areas()
     return {regs_.bits.data(), regs_.words.data()};
 }
 
-QString Simulation::startLine() const
+QStringList Simulation::startLines() const
 {
-    return QString("unit simulated: seed %1, speed %2, stopped at %3 %4")
-        .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"));
+    return QStringList() << QString("unit simulated: seed %1, speed %2, stopped at %3 %4")
+                                .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"))
+                         << presetNotes_;
 }
 
 void Simulation::catchUp()
@@ -144,7 +185,7 @@ QString Simulation::control(const QString &line)
 
 QString Simulation::setParameter(unit::ParameterId id, double value)
 {
-    return QString::fromStdString(model_.setParameter(id, value));
+    return QString::fromStdString(model_.setParameter(id, value, areas()));
 }
 
 // What changed since the last look: requests taken, a set value taken or refused,
@@ -198,15 +239,26 @@ QString Simulation::stateLine() const
         if (model_.alarms().holds[i])
             alarms << unit::kAlarmKinds[i].name;
     }
+    // Every bit the driver reads, and who holds it.
+    QStringList bits;
+    for (int bit : kAlarmBits) {
+        QStringList conditions;
+        for (int i = 0; i < unit::kAlarmCount; ++i) {
+            if (alarmBit(i) == bit)
+                conditions << unit::kAlarmKinds[i].name;
+        }
+        bits << QString("%1 = %2 (%3)").arg(bit).arg(regs_.bits[bit])
+                    .arg(conditions.isEmpty() ? QString("preset") : "the model's: " + conditions.join(", "));
+    }
     QString text = unitHead(model_.time(), model_.running());
     if (model_.running())
         text += QString(" for %1 s").arg(degrees(model_.runningFor()));
     return text + QString(": set value %1 (takes %2..%3), temperature %4 %5, flow %6 L/min, pressure %7 bar, "
-                          "alarms: %8")
+                          "alarms: %8; alarm bits %9")
                       .arg(degrees(unit::Model::setValue(regs_.words.data())),
                            degrees(p[unit::SetLow]), degrees(p[unit::SetHigh]), degrees(model_.temperature()),
                            QString::fromUtf8("°C"), degrees(model_.flow()), degrees(model_.pressure()),
-                           alarms.isEmpty() ? QString("none") : alarms.join(", "));
+                           alarms.isEmpty() ? QString("none") : alarms.join(", "), bits.join(", "));
 }
 
 SimulationSettings simulationSettings(const tools::CommandLine &options)
@@ -245,7 +297,8 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
     section.set = [&parameters](const QString &key, const QString &value) {
         const unit::Parameter *p = unit::findParameter(key.toStdString());
         if (!p)
-            throw Fault{QString("unknown parameter '%1' in [unit] (%2 lists them)").arg(tools::quoted(key), tools::helpWords().manual)};
+            throw Fault{QString("unknown parameter '%1' in [unit] (\"Simulating the unit\" in %2 lists them)")
+                            .arg(tools::quoted(key), tools::helpWords().manual)};
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok)
@@ -253,6 +306,9 @@ tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
         const std::string why = parameters.set(p->id, v);
         if (!why.empty())
             throw Fault{QString("%1 %2").arg(key, QString::fromStdString(why))};
+    };
+    section.check = [&parameters](const tools::Registers &regs, QStringList *keys) {
+        return startConflict(parameters, regs, keys);
     };
     return section;
 }

@@ -45,8 +45,9 @@ public:
     Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed, double speed,
                Observer &observers, const Clock &clock);
 
-    // "unit simulated: ...", for the start lines.
-    QString startLine() const;
+    // "unit simulated: ...", and a note on each alarm bit the presets set, for the start
+    // lines.
+    QStringList startLines() const;
 
     void catchUp() override;
     UnitChange frameDone(const Stamp &at) override;
@@ -73,6 +74,7 @@ private:
     unit::Stepper::Hooks hooks();
     void stepped();
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names
+    bool modelsBit(int bit) const;  // some alarm condition's bit
 
     tools::Registers &regs_;
     unit::Model model_;
@@ -86,11 +88,17 @@ private:
     std::uint8_t told_[9] = {};  // the alarm bits 1..8 as last told
     bool wasForced_[9] = {};     // and whether each was forced then
     unit::Failure failed_[unit::kSensorCount] = {};  // each sensor's failure as last told
+    QStringList presetNotes_;
     tools::Timer timer_;
 };
 
-// The preset file's [unit] section into `parameters`; when not simulating, the section
-// is refused with a word on --simulate.
+// What in the parameters and the set value at start does not go together (word 21 as
+// preset, else the ambient temperature), with the keys involved ("unit/set_low",
+// "words/rts1_temperature"); empty when all agree.
+QString startConflict(const unit::Parameters &parameters, const tools::Registers &regs, QStringList *keys = nullptr);
+
+// The preset file's [unit] section into `parameters`, checked as a whole at the file's
+// end; when not simulating, the section is refused with a word on --simulate.
 tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating);
 
 } // namespace host
