@@ -40,7 +40,7 @@ void Model::begin(Areas areas, bool setValuePreset)
 {
     if (!setValuePreset)
         areas.words[kRts1TemperatureWord] = tenths(parameters_[Ambient], true);
-    write(areas);
+    publish(areas, false);
 }
 
 double Model::setValue(const std::uint16_t *words)
@@ -77,8 +77,7 @@ Taken Model::take(Areas areas)
             areas.words[kRts1TemperatureWord] = offered;
         alarms_.holds[RefusedSetCondition] = !taken.accepted;
     }
-    judgeAlarms();
-    write(areas);
+    publish(areas);
     return taken;
 }
 
@@ -110,8 +109,7 @@ void Model::advance(double seconds, Areas areas)
     noise0_ = noise(Noise);
     noise6_ = noise(FlowNoise);
     noise4_ = noise(PressureNoise);
-    judgeAlarms();
-    write(areas);
+    publish(areas);
 }
 
 // Uniform in +-amplitude from the generator's own bits, so a seed gives the same
@@ -122,58 +120,51 @@ double Model::noise(ParameterId amplitude)
     return parameters_[amplitude] * (2 * u - 1);
 }
 
-double Model::temperatureRead() const
-{
-    return std::int16_t(tenths(temperature_ + noise2_, true)) / 10.0;
-}
-
-double Model::flowRead() const
-{
-    return tenths(flow_ + noise6_, false) / 10.0;
-}
-
-void Model::judgeAlarms()
+void Model::judgeAlarms(const std::uint16_t *words)
 {
     const double high = parameters_[HighTemperature];
-    const double t = temperatureRead();
+    const double t = std::int16_t(words[kRtv1TemperatureWord]) / 10.0;
     if (t > high)
         alarms_.holds[HighTemperatureCondition] = true;
     else if (t < high - parameters_[Hysteresis])
         alarms_.holds[HighTemperatureCondition] = false;
     alarms_.holds[LowFlowCondition] =
-        running_ && runningFor_ >= parameters_[LowFlowDelay] && flowRead() < parameters_[LowFlow];
+        running_ && runningFor_ >= parameters_[LowFlowDelay] && words[kRfv1FlowWord] / 10.0 < parameters_[LowFlow];
 }
 
-void Model::write(Areas areas) const
+void Model::publish(Areas areas, bool judge)
 {
     areas.words[kRtv1TemperatureWord] = tenths(temperature_ + noise2_, true);
     areas.words[kRti1TemperatureWord] = tenths(temperature_ + parameters_[Rti1Offset] + noise0_, true);
     areas.words[kRfv1FlowWord] = tenths(flow_ + noise6_, false);
     areas.words[kRpv1PressureWord] = tenths(pressure_ + noise4_, false);
+    // A failed sensor is what the unit reads too: the alarms judge the words after it.
+    overrides_.applySensors(time_, areas.words);
+    if (judge)
+        judgeAlarms(areas.words);
     for (const AlarmKind &kind : kAlarmKinds)
         areas.bits[int(parameters_[kind.bit])] = 0;
     for (int i = 0; i < kAlarmCount; ++i) {
         if (alarms_.holds[i])
             areas.bits[int(parameters_[kAlarmKinds[i].bit])] = 1;
     }
-    overrides_.apply(time_, areas);
+    overrides_.applyForced(areas.bits);
 }
 
 void Model::refresh(Areas areas)
 {
-    judgeAlarms();
-    write(areas);
+    publish(areas);
 }
 
 std::string Model::setParameter(ParameterId id, double value, Areas areas)
 {
     const double was = parameters_[id];
-    std::string why = parameters_.set(id, value);
+    std::string why = parameters_.set(id, value, Parameters::AnyValue);
     const double inForce = setValue(areas.words);
     if (why.empty()) {
         why = parameters_.conflict(&inForce).message;
         if (!why.empty())
-            parameters_.set(id, was);
+            parameters_.set(id, was, Parameters::AnyValue);
     }
     return why;
 }

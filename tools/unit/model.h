@@ -13,8 +13,8 @@
 // Each step is the exact solution over dt, so a long step lands where many short ones do.
 // Written: word 2 = T + n2, word 0 = T + rti1_offset + n0, word 6 = F + n6, word 4 =
 // P + n4, in tenths (flow and pressure never below 0); each n is uniform in its
-// parameter's +-amplitude, drawn anew each step. The alarms judge the words as written:
-// the readings a master sees.
+// parameter's +-amplitude, drawn anew each step. The alarms judge the words as written,
+// a failed sensor's (overrides.h) among them: the readings a master sees.
 #pragma once
 
 #include "overrides.h"
@@ -94,15 +94,17 @@ public:
     void refresh(Areas areas);
     // A parameter changed while the unit runs: refused, with the reason, out of its
     // range or against another, the set value in force (word 21 of `areas`) among them.
+    // Any value in range is taken: a ramp passes between its ends on a straight line
+    // (what is typed is held to one decimal where it is read).
     std::string setParameter(ParameterId id, double value, Areas areas);
 
 private:
-    void judgeAlarms();
-    void write(Areas areas) const;
+    // The alarm conditions on the readings as written.
+    void judgeAlarms(const std::uint16_t *words);
+    // The readings, the sensors' failures over them, the alarms judged on the result
+    // (unless `judge` is false), their bits, and the forced bits over those.
+    void publish(Areas areas, bool judge = true);
     double noise(ParameterId amplitude);
-    // The readings as written, in degrees and L/min.
-    double temperatureRead() const;
-    double flowRead() const;
 
     Overrides overrides_;
     Parameters parameters_;

@@ -95,7 +95,7 @@ Parameters::Parameters()
         values_[std::size_t(p.id)] = p.defaultValue;
 }
 
-std::string Parameters::set(ParameterId id, double value)
+std::string Parameters::set(ParameterId id, double value, Decimals decimals)
 {
     const Parameter &p = parameters()[std::size_t(id)];
     if (p.alarmBit) {
@@ -110,7 +110,7 @@ std::string Parameters::set(ParameterId id, double value)
     if (!std::isfinite(value) || value < p.low || value > p.high)
         return number(value) + " out of range " + number(p.low) + ".." + number(p.high);
     // As word presets: the registers hold tenths.
-    if (std::fabs(value * 10 - std::round(value * 10)) > kTenthSlack)
+    if (decimals == OneDecimal && std::fabs(value * 10 - std::round(value * 10)) > kTenthSlack)
         return number(value) + " has more than one decimal";
     values_[std::size_t(id)] = value;
     return {};

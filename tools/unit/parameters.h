@@ -62,8 +62,10 @@ public:
 
     double operator[](ParameterId id) const { return values_[std::size_t(id)]; }
     // The value if it is in the parameter's range with at most one decimal (an alarm
-    // bit: one the driver reads); else the reason, and the value stays.
-    std::string set(ParameterId id, double value);
+    // bit: one the driver reads); else the reason, and the value stays. AnyValue lets
+    // a value between tenths in, for a ramp's steps between its typed ends.
+    enum Decimals { OneDecimal, AnyValue };
+    std::string set(ParameterId id, double value, Decimals decimals = OneDecimal);
     // What no single value shows, given the set value at start (`presetSetValue`, or
     // with none preset the ambient temperature): set_low above set_high, a start set
     // value outside them, or readings that could pass what a reply shows (two digits
