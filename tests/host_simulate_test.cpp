@@ -335,6 +335,20 @@ TEST(HostSimulate, PresetAlarmBitsToldAndShown)
     EXPECT_EQ(bits, "alarm bits 1 = 0 (the model's: high temperature), 2 = 0 (the model's: low flow), 3 = 0 (the "
                     "model's: refused set value), 6 = 0 (preset), 7 = 1 (preset), 8 = 0 (preset)")
         << state;
+    // Forced, a bit is the bench's, over what held it; released, it is that again.
+    for (const char *line : {"force alarm_1 1", "force alarm_7 0"}) {
+        unit.host.process->writeStdin(std::string(line) + "\n");
+        for (int i = 0; i < 40 && unit.host.nextLine().find(" forced to ") == std::string::npos; ++i) {
+        }
+    }
+    unit.host.process->writeStdin("show\n");
+    std::string forced;
+    for (int i = 0; i < 40 && forced.find("; alarm bits ") == std::string::npos; ++i)
+        forced = unit.host.nextLine();
+    EXPECT_EQ(forced.substr(forced.find("; alarm bits ") + 2),
+              "alarm bits 1 = 1 (forced, over the model's: high temperature), 2 = 0 (the model's: low flow), 3 = 0 "
+              "(the model's: refused set value), 6 = 0 (preset), 7 = 0 (forced, over the preset), 8 = 0 (preset)")
+        << forced;
 }
 
 // Without --simulate, show lists the registers as they stand.

@@ -239,7 +239,8 @@ QString Simulation::stateLine() const
         if (model_.alarms().holds[i])
             alarms << unit::kAlarmKinds[i].name;
     }
-    // Every bit the driver reads, and who holds it.
+    // Every bit the driver reads, and who holds it: a forced bit the bench, over the
+    // model or the preset it hides.
     QStringList bits;
     for (int bit : kAlarmBits) {
         QStringList conditions;
@@ -247,8 +248,10 @@ QString Simulation::stateLine() const
             if (alarmBit(i) == bit)
                 conditions << unit::kAlarmKinds[i].name;
         }
-        bits << QString("%1 = %2 (%3)").arg(bit).arg(regs_.bits[bit])
-                    .arg(conditions.isEmpty() ? QString("preset") : "the model's: " + conditions.join(", "));
+        QString holder = conditions.isEmpty() ? QString("preset") : "the model's: " + conditions.join(", ");
+        if (model_.overrides().forced(bit))
+            holder = "forced, over " + (conditions.isEmpty() ? QString("the preset") : holder);
+        bits << QString("%1 = %2 (%3)").arg(bit).arg(regs_.bits[bit]).arg(holder);
     }
     QString text = unitHead(model_.time(), model_.running());
     if (model_.running())
