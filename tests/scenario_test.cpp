@@ -157,6 +157,7 @@ struct Bench {
         host.setParameter = [this](unit::ParameterId id, double v) {
             return QString::fromStdString(model.setParameter(id, v, areas()));
         };
+        host.parameter = [this](unit::ParameterId id) { return model.parameters()[id]; };
         host.read = [this](RegisterArea area, int index) {
             return area == BitArea ? int(regs.bits[index]) : int(std::int16_t(regs.words[index]));
         };
@@ -251,6 +252,19 @@ TEST(Scenario, RampPassesBetweenTenths)
         EXPECT_NEAR(b.model.parameters()[unit::Ambient], 20 + 0.025 * step, 1e-9) << "step " << step;
     }
     EXPECT_TRUE(b.said.size() == 1u && b.said[0].second == "ambient 20 -> 21 over 4s");
+}
+
+// A ramp whose end does not go with the rest is refused at its start, and the
+// parameter stays: 99.5 with noise 1.0 could read 100.5, past what a reply shows.
+TEST(Scenario, RampToAnEndThatDoesNotGoIsRefused)
+{
+    Bench b("0s unit noise=1\n1s ambient 20 -> 99.5 over 10s\n20s end\n");
+    b.stepper->runTo(100, b.areas());
+    ASSERT_EQ(b.said.size(), 3u);
+    EXPECT_EQ(b.said[1], std::make_pair(1.0, std::string("ambient 20 -> 99.5 over 10s: refused: ambient 99.5 and noise 1.0 "
+                                                         "can read 100.5 °C on RTV1, past the -99.9..99.9 a reply shows")));
+    EXPECT_EQ(b.model.parameters()[unit::Ambient], 20);
+    EXPECT_EQ(b.model.temperature(), 20);
 }
 
 } // namespace

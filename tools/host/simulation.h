@@ -67,6 +67,7 @@ public:
     QString control(const QString &line);
     // A parameter changed while running: empty, or why not.
     QString setParameter(unit::ParameterId id, double value);
+    const unit::Parameters &parameters() const { return model_.parameters(); }
 
 private:
     unit::Areas areas();
