@@ -22,6 +22,7 @@
 #include "tools/host/scenario_run.h"
 #include "tools/host/simulation.h"
 #include "tools/host/unit_operations.h"
+#include "tools/host/unit_section.h"
 #include "tools/faults/faults.h"
 
 #include <QCoreApplication>
