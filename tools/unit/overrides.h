@@ -35,7 +35,8 @@ public:
     explicit Overrides(std::uint32_t seed) : seed_(seed) {}
 
     // From `now` until `now + seconds` of unit time. Stuck holds the word as it reads
-    // now; noise adds up to +-amplitude (in the sensor's unit) to each reading.
+    // now; noise adds up to +-amplitude (in the sensor's unit) to each reading, held
+    // within what its reply shows.
     void fail(SensorId sensor, Failure failure, double now, double seconds, double amplitude,
               const std::uint16_t *words);
     void restore(SensorId sensor) { sensors_[sensor] = Failed(); }
