@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 all: build
 
 deps:
-	@bash cmake/deps.sh base tools web
+	@bash cmake/deps.sh base tools web terminals
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) $(CMAKE_FLAGS)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed.
-#   cmake/deps.sh GROUP...   groups: base tools web i386 fuzz llvm valgrind valgrind-i386 bench windows flavours qt4 dist
+#   cmake/deps.sh GROUP...   groups: base tools web terminals i386 fuzz llvm valgrind valgrind-i386 bench windows flavours qt4 dist
 # As root, missing packages are installed (one apt-get update first); otherwise the
 # one command that installs them is printed and the script fails.
 #
@@ -20,6 +20,8 @@ packages_for() {
         tools)    echo "libqt5serialport5-dev socat" ;;
         # quorvane-host --web: its HTTP server, and the browser its tests drive.
         web)      echo "libcpp-httplib-dev chromium chromium-driver python3-selenium" ;;
+        # The terminal programs the host's tests drive through tmux.
+        terminals) echo "tmux picocom minicom screen cu python3-serial" ;;
         i386)     echo "g++-multilib qtbase5-dev:i386 libgtest-dev:i386 libqt5serialport5-dev:i386 libcpp-httplib-dev:i386" ;;
         fuzz)     echo "clang libclang-rt-14-dev" ;;
         llvm)     echo "clang llvm" ;;

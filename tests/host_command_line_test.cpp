@@ -55,6 +55,12 @@ const PresetFile kPresetFiles[] = {
     {"unit_twice.ini", "[unit]\nnoise=1\nnoise=2\n"},
     {"unit_register.ini", "[unit]\nrtv1_temperature=25.3\n"},
     {"unit_limits.ini", "[unit]\nset_low=50\nset_high=40\n"},
+    {"unit_decimals.ini", "[unit]\nambient=20.05\n"},
+    {"unit_header_case.ini", "[Unit]\nnoise=1\n"},
+    {"unit_set_value.ini", "[words]\nrts1_temperature=95\n[unit]\nnoise=0.2\n"},
+    {"unit_set_value_later.ini", "[words]\nrts1_temperature=70\n[unit]\nset_high=60\n"},
+    {"unit_ambient_outside.ini", "[unit]\nset_low=30\n"},
+    {"unit_noise_past.ini", "[unit]\nambient=99.9\nset_high=99.9\nnoise=10\n"},
 };
 
 std::string presetDir()
@@ -151,8 +157,11 @@ const BadLine kBadLines[] = {
     // A file of another kind, and one whose size says nothing (0 under /proc).
     {"preset_proc_file", true, {"--pty", "--preset", "/proc/self/status"},
      "/proc/self/status:1: 'Name:\\tquorvane-host' is not NAME=VALUE"},
-    {"host_port_missing", true, {"--port", "{dev}"}, "cannot open {dev}: No such file or directory"},
-    {"host_port_bare_name", true, {"--port", "{name}"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
+    // The ports the machine has follow (HostPortList below).
+    {"host_port_missing", true, {"--port", "{dev}"}, "no such port {dev} (this machine has *"},
+    {"host_port_bare_name", true, {"--port", "{name}"}, "no such port {name} (looked for /dev/{name}; this machine has *"},
+    // A port that exists but is no serial device keeps the system's words.
+    {"host_port_not_a_terminal", true, {"--port", "/dev/null"}, "cannot open /dev/null: *"},
     {"host_port_empty", true, {"--port", ""}, "bad --port '': the name of a serial device"},
     // The line options are checked whatever the line.
     {"host_baud", true, {"--port", "{dev}", "--baud", "fast"}, "bad --baud 'fast': a positive number of bits per second"},
@@ -188,13 +197,13 @@ const BadLine kBadLines[] = {
     {"master_repeat_and_poll", false, {"--port", "{dev}", "--poll", "1", "--repeat", "5"}, "give either --poll or --repeat"},
     {"master_raw_escape", false, {"--port", "{dev}", "--raw", "RTV1\\q"}, "'RTV1\\q': unknown escape \\q"},
     {"master_raw_empty", false, {"--port", "{dev}", "--raw", ""}, "bad --raw '': the bytes to send, e.g. --raw 'RTV1\\r\\n'"},
-    {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "cannot open {dev}: No such file or directory"},
-    {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "cannot open {name} (looked for /dev/{name}): No such file or directory"},
+    {"master_port_missing", false, {"--port", "{dev}", "RTV1"}, "no such port {dev} (this machine has *"},
+    {"master_port_bare_name", false, {"--port", "{name}", "RTV1"}, "no such port {name} (looked for /dev/{name}; this machine has *"},
     // --simulate and what goes with it.
     {"unit_without_simulate", true, {"--pty", "--preset", "@unit.ini"},
      "@unit.ini:3: [unit] holds the simulated unit's parameters: it is read with --simulate"},
     {"unit_unknown_parameter", true, {"--pty", "--simulate", "--preset", "@unit_unknown.ini"},
-     "@unit_unknown.ini:2: unknown parameter 'warp' in [unit] (tools/README.md lists them)"},
+     "@unit_unknown.ini:2: unknown parameter 'warp' in [unit] (\"Simulating the unit\" in tools/README.md lists them)"},
     {"unit_out_of_range", true, {"--pty", "--simulate", "--preset", "@unit_range.ini"},
      "@unit_range.ini:2: time_constant 0 out of range 0.1..36000"},
     {"unit_alarm_bit_unread", true, {"--pty", "--simulate", "--preset", "@unit_alarm_bit.ini"},
@@ -204,9 +213,25 @@ const BadLine kBadLines[] = {
     {"unit_twice", true, {"--pty", "--simulate", "--preset", "@unit_twice.ini"},
      "@unit_twice.ini:3: 'noise' is already set on line 2"},
     {"unit_register_key", true, {"--pty", "--simulate", "--preset", "@unit_register.ini"},
-     "@unit_register.ini:2: unknown parameter 'rtv1_temperature' in [unit] (tools/README.md lists them)"},
+     "@unit_register.ini:2: unknown parameter 'rtv1_temperature' in [unit] (\"Simulating the unit\" in tools/README.md lists them)"},
+    // What does not go together names the line of the last of its keys.
     {"unit_limits_crossed", true, {"--pty", "--simulate", "--preset", "@unit_limits.ini"},
-     "[unit]: set_low 50 is above set_high 40"},
+     "@unit_limits.ini:3: set_low 50.0 is above set_high 40.0"},
+    {"unit_two_decimals", true, {"--pty", "--simulate", "--preset", "@unit_decimals.ini"},
+     "@unit_decimals.ini:2: ambient 20.05 has more than one decimal"},
+    {"unit_header_case", true, {"--pty", "--simulate", "--preset", "@unit_header_case.ini"},
+     "@unit_header_case.ini:1: unknown section [Unit]: section names are lower case, [unit]"},
+    {"unit_set_value_outside", true, {"--pty", "--simulate", "--preset", "@unit_set_value.ini"},
+     "@unit_set_value.ini:2: the set value at start, rts1_temperature 95.0, is outside set_low..set_high 0.0..80.0"},
+    {"unit_set_value_outside_later", true, {"--pty", "--simulate", "--preset", "@unit_set_value_later.ini"},
+     "@unit_set_value_later.ini:4: the set value at start, rts1_temperature 70.0, is outside set_low..set_high 0.0..60.0"},
+    {"unit_set_value_option", true, {"--pty", "--simulate", "--word", "rts1_temperature=95"},
+     "the set value at start, rts1_temperature 95.0, is outside set_low..set_high 0.0..80.0"},
+    {"unit_ambient_outside", true, {"--pty", "--simulate", "--preset", "@unit_ambient_outside.ini"},
+     "@unit_ambient_outside.ini:2: ambient 20.0, the set value at start without a rts1_temperature preset, is outside "
+     "set_low..set_high 30.0..80.0"},
+    {"unit_noise_past_a_reply", true, {"--pty", "--simulate", "--preset", "@unit_noise_past.ini"},
+     "@unit_noise_past.ini:4: ambient 99.9 and noise 10.0 can read 109.9 °C on RTV1, past the -99.9..99.9 a reply shows"},
     {"speed_without_simulate", true, {"--pty", "--speed", "10"}, "--speed goes with --simulate"},
     {"seed_without_simulate", true, {"--pty", "--seed", "7"}, "--seed goes with --simulate, --fault or --stdin"},
     {"speed_zero", true, {"--pty", "--simulate", "--speed", "0"},
@@ -296,6 +321,46 @@ TEST_P(ToolInformation, OnStdout)
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolInformation, ::testing::ValuesIn(kInformation),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --list-ports on both tools lists the same ports, each a device that exists, and a
+// port the machine does not have is refused with that list.
+TEST(HostPortList, ListedAndNamedWhenMissing)
+{
+    const Outcome hostList = harness::run({kHost, "--list-ports"});
+    const Outcome masterList = harness::run({kMaster, "--list-ports"});
+    EXPECT_EQ(hostList.status, 0);
+    EXPECT_EQ(hostList.err, "");
+    EXPECT_EQ(masterList.status, 0);
+    EXPECT_EQ(masterList.out, hostList.out);
+    const std::vector<std::string> listed = lines(hostList.out);
+    ASSERT_FALSE(listed.empty());
+    std::string has;
+    if (listed.front().rfind("no serial ports (looked in ", 0) == 0) {
+        EXPECT_EQ(listed.size(), 1u);
+        has = "this machine has no serial port, looked in /dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS*";
+    } else {
+        for (const std::string &line : listed) {
+            const std::string port = line.substr(0, line.find("  ("));
+            struct stat st {};
+            EXPECT_EQ(::stat(port.c_str(), &st), 0) << line;
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << line;
+            std::string named = line;
+            if (const auto gap = named.find("  ("); gap != std::string::npos)
+                named.erase(gap, 1);
+            has += (has.empty() ? "this machine has " : ", ") + named;
+        }
+    }
+    const std::string missing = "/nonexistent/quorvane-" + std::to_string(::getpid()) + "-port";
+    for (const std::string &tool : {kHost, kMaster}) {
+        std::vector<std::string> argv = {tool, "--port", missing};
+        if (tool == kMaster)
+            argv.push_back("RTV1");
+        const Outcome r = harness::run(argv);
+        EXPECT_EQ(r.status, 2);
+        const std::string program = tool == kHost ? "quorvane-host" : "quorvane-master";
+        EXPECT_EQ(r.err, program + ": no such port " + missing + " (" + has + ")\n");
+    }
+}
 
 // A preset file the user may not read. Run as root, the host is started as "nobody",
 // whom the file's mode keeps out as it keeps out any other user.

@@ -95,6 +95,11 @@ const ExchangeCase kExchanges[] = {
     {{"--raw", "XYZ1\\r\\n"}, "XYZ1\\r\\n", "", "XYZ1\\r\\n no reply within 300 ms", ""},
     // Lower case does not match either.
     {{"--raw", "rtv1\\r\\n"}, "rtv1\\r\\n", "", "rtv1\\r\\n no reply within 300 ms", ""},
+    // Two requests in one write, as a master that does not wait for its reply sends
+    // them: one call of the driver, which takes one frame per call.
+    {{"--raw", "RTV1\\r\\nRTV1\\r\\n"}, "RTV1\\r\\nRTV1\\r\\n", "", "RTV1\\r\\nRTV1\\r\\n no reply within 300 ms", "",
+     "no reply (2 requests in one call: the driver takes one frame per call, as under a real host, so a master "
+     "must wait for each reply)"},
 };
 
 // The host's line for an exchange, after its time of day.
@@ -136,10 +141,10 @@ TEST_F(HostEndToEnd, EveryCommandAnsweredByteForByte)
     host.process->signal(SIGTERM);
     const int status = host.process->finish();
     EXPECT_EQ(status, 0) << host.process->stderrText();
-    // The run's summary: 13 frames, 11 answered; the set value as last written.
+    // The run's summary: 14 frames, 11 answered; the set value as last written.
     const auto summary = lines(host.process->pendingStdout());
     ASSERT_FALSE(summary.empty());
-    EXPECT_EQ(summary.front(), "stopped after 13 frames (11 answered, 2 silent), 0 dropped buffers");
+    EXPECT_EQ(summary.front(), "stopped after 14 frames (11 answered, 3 silent), 0 dropped buffers");
     EXPECT_EQ(summary.back(), "written: word 20 set value = 7.5 (2 times)");
 }
 
@@ -338,12 +343,34 @@ struct TerminalKeys {
 };
 const std::string kCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; "
-    "in minicom or cu press Ctrl-J after Enter; see tools/README.md)";
+    "in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in tools/README.md)";
+const std::string kLfNote =
+    "an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; "
+    "printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in tools/README.md)";
+// The note, or its short line once the note has been said; or no line.
 const std::string kMaybeNote = "(the note, or no line)";
+const std::string kWaits = " waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)";
+std::string waits(const std::string &escaped)
+{
+    return '"' + escaped + '"' + kWaits;
+}
+bool isNote(const std::string &line)
+{
+    return line == kCrNote || (line.size() > kWaits.size() && line.compare(line.size() - kWaits.size(), kWaits.size(), kWaits) == 0);
+}
 const std::string kRtv1Answered = "\"RTV1\\r\\n\" -> \"+25.3 C$\\r\\n\"  bit 22 RTV1 handled";
 std::string loneCrDropped(const std::string &escaped)
 {
     return '"' + escaped + "\" dropped: a CR not followed by LF (requests end in CR LF)";
+}
+std::string loneLfDropped(const std::string &escaped)
+{
+    return '"' + escaped + "\" dropped: an LF without a CR before it (requests end in CR LF)";
+}
+std::string erased(const std::string &escaped, const std::string &code)
+{
+    return '"' + escaped + "\" dropped: the terminal sent Backspace (0x" + code
+           + ") as a byte: a request cannot be edited; type it again";
 }
 std::string noFrameDropped(const std::string &escaped)
 {
@@ -400,6 +427,29 @@ const TerminalKeys kTerminalKeys[] = {
       {"RTV1\r\n", {kRtv1Answered}}},
      1,
      stopped(2, 3)},
+    // Once the note has been said, a CR the quiet finds last gets the short line, each
+    // time.
+    {"short_line_after_the_note",
+     {},
+     {{"RTV1\r", {kCrNote}}, {"\n", {kRtv1Answered}}, {"RTV1\r", {waits("RTV1\\r")}}, {"\n", {kRtv1Answered}},
+      {"RTV1\r", {waits("RTV1\\r")}}, {"\n", {kRtv1Answered}}},
+     1,
+     stopped(3, 0)},
+    // Enter as LF alone (picocom --omap crlf, miniterm --eol LF, echo): dropped at once
+    // with the note on LF, and the request after it answered.
+    {"lf_alone_then_a_request", {}, {{"RTV1\n", {kLfNote, loneLfDropped("RTV1\\n")}}, {"RTV1\r\n", {kRtv1Answered}}},
+     0, stopped(1, 1)},
+    {"lf_only_requests_before_a_proper_one", {},
+     {{"RTV1\nRTV1\nRTV1\r\n", {kLfNote, loneLfDropped("RTV1\\nRTV1\\n"), kRtv1Answered}}}, 0, stopped(1, 1)},
+    {"stray_lf_before_a_request", {}, {{"\nRTV1\r\n", {kLfNote, loneLfDropped("\\n"), kRtv1Answered}}}, 0,
+     stopped(1, 1)},
+    // Backspace as DEL (picocom, screen, cu) and as BS (minicom, miniterm).
+    {"del_in_a_request", {},
+     {{"RTX\x7f" "V1\r\n", {erased("RTX\\x7f", "7f"), noFrameDropped("V1\\r\\n")}}, {"RTV1\r\n", {kRtv1Answered}}},
+     0, stopped(1, 2)},
+    {"backspace_in_a_request", {},
+     {{"R", {}}, {"T", {}}, {"X", {}}, {"\b", {erased("RTX\\x08", "08")}}, {"RTV1\r\n", {kRtv1Answered}}}, 0,
+     stopped(1, 1)},
     {"cr_last_when_dropped",
      {},
      {{std::string(69, 'x') + "\r",
@@ -434,14 +484,14 @@ TEST_P(HostTerminalKeys, GatheredAndExplained)
         while (awaited() > 0 || !confirmed) {
             const std::string line = host.nextLine();
             ASSERT_NE(line[0], '(') << line << " after " << harness::printable(QByteArray::fromStdString(keys.bytes));
-            notes += line == kCrNote;
+            notes += line == kCrNote;  // the full note only
             if (line == confirmation) {
                 confirmed = true;
                 continue;
             }
             if (next < keys.lines.size() && keys.lines[next] == kMaybeNote) {
                 ++next;  // the note came, or this line is the one after it
-                if (line == kCrNote)
+                if (isNote(line))
                     continue;
             }
             ASSERT_LT(next, keys.lines.size()) << "unexpected " << line;

@@ -13,6 +13,7 @@
 using host::DropReason;
 using host::Gatherer;
 using host::GatherStep;
+using host::EndingNote;
 using namespace std::string_literals;
 
 namespace {
@@ -29,13 +30,17 @@ struct GatherCase {
     const char *name;
     qint64 noteEveryMs;
     std::vector<Event> events;
-    // "note", "dropped <why> <bytes>", "frame <bytes>" (a run the driver took), and
-    // "CR waits" after a read that leaves a CR last (the host starts its quiet timer).
+    // "note" (on a CR without LF), "note again" (its short line), "note lf" (on an LF
+    // without CR), "dropped <why> <bytes>", "frame <bytes>" (a run the driver took),
+    // and "CR waits" after a read that leaves a CR last (the host starts its quiet
+    // timer).
     std::vector<std::string> said;
 };
 
 const qint64 kMinute = 60000;
 const std::string kNote = "note";
+const std::string kNoteAgain = "note again";
+const std::string kLfNote = "note lf";
 const std::string kCrWaits = "CR waits";
 
 const GatherCase kCases[] = {
@@ -79,9 +84,49 @@ const GatherCase kCases[] = {
      {{"A\rB", 0}, {"\rC", kMinute - 1}, {"\rD", kMinute}, {"\rE", 2 * kMinute - 1}, {"\rF", 2 * kMinute}},
      {kNote, "dropped LoneCr A\\r", "dropped LoneCr B\\r", kNote, "dropped LoneCr C\\r", "dropped LoneCr D\\r", kNote,
       "dropped LoneCr E\\r"}},
+    // With the note not due, the quiet after a CR still says the short line, once for
+    // that CR.
     {"quiet_note_counts", kMinute,
      {{"RTV1\r", 0}, quietAt(300), {"X\r", 1000}, quietAt(1300), {"\n", 90000}, {"Y\r", 100000}, quietAt(100300)},
-     {kCrWaits, kNote, "dropped LoneCr RTV1\\r", kCrWaits, "dropped NoFrame X\\r\\n", kCrWaits, kNote}},
+     {kCrWaits, kNote, "dropped LoneCr RTV1\\r", kCrWaits, kNoteAgain, "dropped NoFrame X\\r\\n", kCrWaits, kNote}},
+    {"short_line_for_every_cr_the_quiet_finds", kMinute,
+     {{"RTV1\r", 0}, quietAt(300), {"\n", 400}, {"RTV1\r", 1000}, quietAt(1300), quietAt(1600), {"\n", 1700},
+      {"RTV1\r", 2000}, quietAt(2300), {"\n", 2400}},
+     {kCrWaits, kNote, "frame RTV1\\r\\n", kCrWaits, kNoteAgain, "frame RTV1\\r\\n", kCrWaits, kNoteAgain,
+      "frame RTV1\\r\\n"}},
+    // An LF without its CR (a terminal set to send LF, echo): the bytes up to it go at
+    // once, with the note on LF; the request after it is answered.
+    {"lf_alone_after_a_request", kMinute, {{"RTV1\n", 0}, {"RTV1\r\n", 10}},
+     {kLfNote, "dropped LoneLf RTV1\\n", "frame RTV1\\r\\n"}},
+    {"lf_only_requests_then_a_proper_one", kMinute, {{"RTV1\nRTV1\nRTV1\r\n", 0}},
+     {kLfNote, "dropped LoneLf RTV1\\nRTV1\\n", "frame RTV1\\r\\n"}},
+    {"stray_lf_before_a_request", kMinute, {{"\nRTV1\r\n", 0}}, {kLfNote, "dropped LoneLf \\n", "frame RTV1\\r\\n"}},
+    {"lf_typed_a_byte_at_a_time", kMinute, {{"R", 0}, {"T", 100}, {"V", 200}, {"1", 300}, {"\n", 400}, {"E", 500}},
+     {kLfNote, "dropped LoneLf RTV1\\n"}},
+    // The LF that ends a CR LF split between reads is no LF alone.
+    {"lf_of_a_split_cr_lf", kMinute, {{"RTV1\r", 0}, {"\n", 5}, {"RTV1\r", 10}, {"\n", 15}},
+     {kCrWaits, "frame RTV1\\r\\n", kCrWaits, "frame RTV1\\r\\n"}},
+    // A CR LF dropped at 64 bytes leaves no LF alone behind; a CR dropped there does.
+    {"lf_after_a_cr_dropped_too_long", kMinute, {{std::string(64, 'x') + "\r", 0}, {"\nRTV1\r\n", 10}},
+     {kNote, "dropped TooLong " + std::string(64, 'x') + "\\r", kLfNote, "dropped LoneLf \\n", "frame RTV1\\r\\n"}},
+    {"lf_note_at_most_once_a_minute", kMinute, {{"A\n", 0}, {"B\n", 1000}, {"C\n", kMinute}},
+     {kLfNote, "dropped LoneLf A\\n", "dropped LoneLf B\\n", kLfNote, "dropped LoneLf C\\n"}},
+    // The two notes keep their own minute: a CR note said does not hold back the LF's.
+    {"cr_and_lf_in_one_read", kMinute, {{"A\rB\nRTV1\r\n", 0}},
+     {kNote, kLfNote, "dropped LoneCr A\\r", "dropped LoneLf B\\n", "frame RTV1\\r\\n"}},
+    {"lf_note_after_a_cr_note", kMinute, {{"A\rB", 0}, {"\n", 1000}},
+     {kNote, "dropped LoneCr A\\r", kLfNote, "dropped LoneLf B\\n"}},
+    // Backspace and DEL as bytes (the screen looks edited, the line is not): the bytes
+    // up to the key go at once, so that no edited request reaches the driver.
+    {"del_in_a_request", kMinute, {{"RTX\x7f" "V1\r\n", 0}}, {"dropped Erase RTX\\x7f", "dropped NoFrame V1\\r\\n"}},
+    {"backspace_typed_a_byte_at_a_time", kMinute,
+     {{"R", 0}, {"T", 100}, {"X", 200}, {"\b", 300}, {"V", 400}, {"1", 500}, {"\r\n", 600}},
+     {"dropped Erase RTX\\x8", "dropped NoFrame V1\\r\\n"}},
+    // "SET1 55.05" with its last digit erased: the 12 bytes with the DEL taken out would
+    // be a frame of the driver's; none reaches it.
+    {"edited_set_value_never_taken", kMinute, {{"SET1 55.05\x7f", 0}, {"\r\n", 10}},
+     {"dropped Erase SET1 55.05\\x7f", "dropped NoFrame \\r\\n"}},
+    {"del_alone_then_a_request", kMinute, {{"\x7f", 0}, {"RTV1\r\n", 10}}, {"dropped Erase \\x7f", "frame RTV1\\r\\n"}},
     {"note_every_time", 0, {{"A\rB\r", 0}, quietAt(0), {"C\r", 0}, quietAt(0)},
      {kNote, "dropped LoneCr A\\r", kCrWaits, kNote, "dropped LoneCr B\\r", kCrWaits, kNote}},
     // A CR the quiet has noted gets no second note when the byte after it comes, even
@@ -97,6 +142,10 @@ const char *reasonName(DropReason why)
     switch (why) {
     case DropReason::LoneCr:
         return "LoneCr";
+    case DropReason::LoneLf:
+        return "LoneLf";
+    case DropReason::Erase:
+        return "Erase";
     case DropReason::NoFrame:
         return "NoFrame";
     case DropReason::TooLong:
@@ -111,19 +160,20 @@ class GathererTest : public harness::DriverTest, public ::testing::WithParamInte
 protected:
     void say(const GatherStep &step)
     {
-        if (step.note)
-            said.push_back(kNote);
-        if (!step.dropped.isEmpty())
-            said.push_back("dropped "s + reasonName(step.why) + " " + harness::printable(step.dropped));
-        else
-            EXPECT_EQ(step.why, DropReason::None);
+        for (EndingNote note : step.notes)
+            said.push_back(note == EndingNote::LoneCr ? kNote : note == EndingNote::LoneLf ? kLfNote : kNoteAgain);
+        for (const host::Drop &drop : step.drops) {
+            EXPECT_FALSE(drop.bytes.isEmpty());
+            said.push_back("dropped "s + reasonName(drop.why) + " " + harness::printable(drop.bytes));
+        }
     }
 
     // The host's loop on one read: add, ask the driver, take the frame or judge the rest.
     void read(Gatherer &g, const Event &e)
     {
         say(g.add(QByteArray(e.bytes.data(), int(e.bytes.size())), e.atMs));
-        ASSERT_FALSE(g.bytes().isEmpty());  // the byte after a lone CR stays
+        if (g.bytes().isEmpty())
+            return;  // all given up: nothing for the driver
         const harness::Exchange ex = send(g.bytes());
         if (ex.frameDone == 1) {
             said.push_back("frame " + harness::printable(g.bytes()));

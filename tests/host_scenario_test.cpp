@@ -67,7 +67,7 @@ TEST(HostScenario, RefusedBeforeServing)
         {"1s fault", "1: give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"},
         {"1s force alarm_4 1", "1: use 'force ALARM 0|1', ALARM alarm_1, alarm_2, alarm_3, alarm_6, alarm_7 or alarm_8"},
         {"1s sensor rtv1 noise 0", "1: a noise burst's amplitude is a number above 0 and at most 100, in the sensor's unit"},
-        {"1s unit set_high=-5", "1: set_low 0 is above set_high -5"},
+        {"1s unit set_high=-5", "1: set_low 0.0 is above set_high -5.0"},
         {"2s gate open\n1s end", "2: 1s is before the time of the line above"},
         {"1s end\n2s gate open", "2: a step after 'end'"},
         {"1s ambient 20 -> 35 over", "1: a ramp is 'PARAMETER A -> B over DURATION', as 'ambient 20 -> 35 over 60s'"},
@@ -103,15 +103,15 @@ TEST(HostScenario, EndGivesTheExpectsStatus)
         const char *err;
         const char *end;
     } kRuns[] = {
-        {"held", "30s expect rtv1_temperature 38.9..39.1\n30s expect alarm_1 0\n", 0, "",
+        {"held", "30s expect rtv1_temperature 38.1..38.3\n30s expect alarm_1 0\n", 0, "",
          "unit at 31.0 s, running: scenario: end: every expect held"},
         {"failed", "30s expect rtv1_temperature 40.0\n30s expect alarm_1 0\n30s expect rfv1_flow 12.5\n", 1,
-         "quorvane-host: expect failed: FILE:5: at 30.0 s rtv1_temperature read 39.0, expected 40.0\n",
+         "quorvane-host: expect failed: FILE:5: at 30.0 s rtv1_temperature read 38.2, expected 40.0\n",
          "unit at 31.0 s, running: scenario: end: 1 of 3 expects failed"},
     };
     for (const auto &r : kRuns) {
         const ScratchFile scenario(std::string("0s bit start_request=1\n0s word set_value=50\n"
-                                               "0s bit set1_mark=1\n# 50 - 30 e^-1 = 38.96\n") +
+                                               "0s bit set1_mark=1\n# the flow carried 350 L by 30 s: 50 - 30 e^(-350/375) = 38.20\n") +
                                    r.expects + "31s end\n");
         const Outcome o = harness::run(simulating(scenario.path(), {"--speed", "200"}), 60s);
         EXPECT_EQ(o.status, r.status) << r.name << "\n" << o.out << o.err;
@@ -137,7 +137,7 @@ TEST(HostScenario, SameUnitTimeEventsAtEverySpeed)
                                "40s force alarm_6 1\n"
                                "45s ambient 20 -> 10 over 30s\n"
                                "60s release alarm_6\n"
-                               "90s expect rtv1_temperature 30.0..45.0\n"
+                               "90s expect rtv1_temperature 36.3..37.2\n"
                                "90s end\n");
     std::vector<std::vector<std::string>> runs;
     for (const char *speed : {"40", "400"}) {
@@ -159,12 +159,17 @@ TEST(HostScenario, SameUnitTimeEventsAtEverySpeed)
     };
     for (const std::string &step : steps)
         EXPECT_NE(std::find(seen.begin(), seen.end(), step), seen.end()) << step << "\nin:\n" << ::testing::PrintToString(seen);
+    // Stopped at 40 s at 48.73, toward an ambient of 20, then one falling to 10 over
+    // 45..75 s, with 120 s: 36.74 at 90 s, read within the noise of 0.3.
     static const std::regex end("^unit at 90\\.0 s, stopped: scenario: expect held: rtv1_temperature read "
-                                "[34][0-9]\\.[0-9], expected 30\\.0\\.\\.45\\.0, scenario: end: every expect held$");
+                                "3[67]\\.[0-9], expected 36\\.3\\.\\.37\\.2, scenario: end: every expect held$");
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::regex_match(seen.back(), end)) << seen.back();
-    // 60 - 40 e^(-t/30) passes 40 at t = 30 ln 2 = 20.8 s: raised at a step of a tenth.
-    static const std::regex raised("^unit at (2[01]\\.[0-9]) s, running: bit 1 alarm 1 set \\(high temperature\\)$");
+    // With the flow's integral Q = 12.5 t - 25 (1 - e^(-t/2)), T = 60 - 40 e^(-Q/375). The
+    // alarm judges the reading, T and noise within 0.3 in tenths: it reads above 40 once
+    // T + n reaches 40.05, which T at 39.75 (22.42 s) may and T at 40.35 (23.32 s) must.
+    // Raised once, at a step of a tenth in between.
+    static const std::regex raised("^unit at (22\\.[4-9]|23\\.[0-3]) s, running: bit 1 alarm 1 set \\(high temperature\\)$");
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string &l) { return std::regex_match(l, raised); }), 1);
 }
 
@@ -199,26 +204,50 @@ std::vector<Row> rowsOf(const std::string &csv)
     return rows;
 }
 
+// The noise the record's runs are given, as their preset file's [unit] section says.
+const double kNoise = 0.2, kFlowNoise = 0.3, kPressureNoise = 0.1;
+
 // Each row from the one before by the model's exact step over the time between them,
 // with the running state, set value and ambient of the step (the later row's): the
-// defaults, time constants 30 s running, 120 s stopped, 2 s for the pump.
+// defaults, time constants 30 s at the rated flow of 12.5 L/min running, 120 s
+// stopped, 2 s for the pump. Running, the flow carries the heat: over dt the flow's
+// integral is Q = 12.5 dt + (F - 12.5) 2 (1 - e^(-dt/2)) from the row before's F, and T
+// goes toward S by 1 - e^(-Q/(12.5 x 30)). The readings are the model's values with
+// their noise, in tenths, flow and pressure never below 0.0; and the noise is there.
 void checkEquations(const std::vector<Row> &rows, const char *speed)
 {
     const auto lag = [](double from, double to, double dt, double tau) { return to + (from - to) * std::exp(-dt / tau); };
+    const double tenth = 0.05 + 1e-6;  // a reading's rounding
+    const auto within = [tenth](double read, double value, double amplitude) {
+        return read >= std::max(0.0, value - amplitude) - tenth && read <= value + amplitude + tenth;
+    };
+    int flowNoisy = 0, pressureNoisy = 0, temperatureNoisy = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row &a = rows[i - 1], &b = rows[i];
         const double dt = b.time - a.time;
         ASSERT_GT(dt, 0) << speed << " row " << i;
         ASSERT_LE(dt, 0.1 + 1e-9) << speed << " row " << i;
-        const double target = b.running ? b.setValue : b.ambient;
-        EXPECT_NEAR(b.temperature, lag(a.temperature, target, dt, b.running ? 30 : 120), 2e-6) << speed << " row " << i;
+        const double carried = 12.5 * dt + (a.flow - 12.5) * 2 * (1 - std::exp(-dt / 2));
+        const double temperature = b.running ? b.setValue + (a.temperature - b.setValue) * std::exp(-carried / (12.5 * 30))
+                                             : lag(a.temperature, b.ambient, dt, 120);
+        EXPECT_NEAR(b.temperature, temperature, 2e-6) << speed << " row " << i;
         EXPECT_NEAR(b.flow, lag(a.flow, b.running ? 12.5 : 0, dt, 2), 2e-6) << speed << " row " << i;
         EXPECT_NEAR(b.pressure, lag(a.pressure, b.running ? 2.3 : 0, dt, 2), 2e-6) << speed << " row " << i;
-        // No noise: the readings are the model's values in tenths, RTI1 0.5 below.
-        EXPECT_NEAR(b.rtv1, b.temperature, 0.05 + 1e-6) << speed << " row " << i;
-        EXPECT_NEAR(b.rti1, b.temperature - 0.5, 0.05 + 1e-6) << speed << " row " << i;
-        EXPECT_NEAR(b.rfv1, b.flow, 0.05 + 1e-6) << speed << " row " << i;
+        EXPECT_NEAR(b.rtv1, b.temperature, kNoise + tenth) << speed << " row " << i;
+        EXPECT_NEAR(b.rti1, b.temperature - 0.5, kNoise + tenth) << speed << " row " << i;
+        EXPECT_TRUE(within(b.rfv1, b.flow, kFlowNoise)) << speed << " row " << i << ": " << b.rfv1 << " for " << b.flow;
+        EXPECT_TRUE(within(b.rpv1, b.pressure, kPressureNoise))
+            << speed << " row " << i << ": " << b.rpv1 << " for " << b.pressure;
+        temperatureNoisy += std::fabs(b.rtv1 - b.temperature) > tenth;
+        flowNoisy += b.flow > kFlowNoise && std::fabs(b.rfv1 - b.flow) > tenth;
+        pressureNoisy += b.pressure > kPressureNoise && std::fabs(b.rpv1 - b.pressure) > tenth;
     }
+    // Uniform noise past the rounding on most rows; a quarter of them is far below what
+    // the seed gives and far above what noise left out would.
+    const int rowsSeen = int(rows.size()) - 1;
+    EXPECT_GT(temperatureNoisy, rowsSeen / 4) << speed;
+    EXPECT_GT(flowNoisy, rowsSeen / 4) << speed;
+    EXPECT_GT(pressureNoisy, rowsSeen / 8) << speed;
 }
 
 // The record of one scenario at two speeds: a row at every step of a tenth and at each
@@ -238,10 +267,12 @@ TEST(HostRecord, RowsFollowTheModelsEquationsAtTwoSpeeds)
                                "22s fault drop@every2\n"
                                "25s fault off\n"
                                "30s end\n");
+    const ScratchFile preset("[unit]\nnoise=0.2\nflow_noise=0.3\npressure_noise=0.1\n");  // kNoise and the others
     std::vector<std::string> records;
     for (const char *speed : {"20", "200"}) {
         const ScratchFile record;
-        const Outcome o = harness::run(simulating(scenario.path(), {"--speed", speed, "--record", record.path()}), 60s);
+        const Outcome o = harness::run(
+            simulating(scenario.path(), {"--speed", speed, "--record", record.path(), "--preset", preset.path()}), 60s);
         ASSERT_EQ(o.status, 0) << o.out << o.err;
         records.push_back(record.text());
         const std::vector<Row> rows = rowsOf(records.back());

@@ -46,6 +46,8 @@ public:
         for (const std::string &line : host.startLines) {
             if (line.rfind("unit simulated: ", 0) == 0)
                 startLine = line;
+            if (line.rfind("note: ", 0) == 0)
+                startNotes.push_back(line);
         }
         path = host.path;
     }
@@ -79,6 +81,7 @@ public:
     ScratchFile ini_;
     harness::HostProcess host;
     std::string path;
+    std::vector<std::string> startNotes;  // the start lines that begin "note: "
     std::string startLine;
 
 private:
@@ -112,21 +115,28 @@ TEST(HostSimulate, StartSetValueLagAndStop)
     SimulatedUnit unit("[words]\nrts1_temperature=20.0\n[unit]\nnoise=0.2\n", {"--speed", "100", "--seed", "7"});
     ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
     EXPECT_EQ(unit.startLine, "unit simulated: seed 7, speed 100, stopped at 20.0 °C");
+    EXPECT_EQ(unit.startNotes, std::vector<std::string>());
 
     Exchange e;
     EXPECT_EQ(unit.ask({"STR1"}, &e), "STR1 acknowledged");
     EXPECT_EQ(e.state, "running");
     EXPECT_EQ(e.events, "start request taken");
+    const double startAt = e.time;
     EXPECT_EQ(unit.ask({"SET1", "50.0"}, &e), "SET1 50.0 acknowledged");
     EXPECT_EQ(e.events, "set value 50.0 taken");
     const double setAt = e.time;
     EXPECT_EQ(unit.ask({"RTS1"}), "RTS1 temperature 50.0 °C");
 
-    // T(t) = 50 - 30 e^(-t/30). A reading carries up to the noise and half a tenth of
-    // rounding, so it passes 49.0 no sooner than the true value reaches 48.75, and a
-    // reading at or below 49.0 has the true value at most at 49.25.
-    const double earliest = kTau * std::log((kTo - kFrom) / (kTo - kPast + kNoise + 0.05));
-    const double latest = kTau * std::log((kTo - kFrom) / (kTo - kPast - kNoise - 0.05));
+    // At full flow T(t) = 50 - 30 e^(-t/30). A reading carries up to the noise and half
+    // a tenth of rounding, so it passes 49.0 no sooner than the true value reaches 48.75,
+    // and a reading at or below 49.0 has the true value at most at 49.25. The pump
+    // started at the start request: at the set value it is short of its flow by the
+    // share d = e^(-(set - start)/2), which holds the lag back by 2 d (1 - e^(-t/2)) s.
+    const double kPumpTau = 2;
+    const double d = std::exp(-(setAt - startAt) / kPumpTau);
+    const double fullFlowEarliest = kTau * std::log((kTo - kFrom) / (kTo - kPast + kNoise + 0.05));
+    const double earliest = fullFlowEarliest + kPumpTau * d * (1 - std::exp(-fullFlowEarliest / kPumpTau));
+    const double latest = kTau * std::log((kTo - kFrom) / (kTo - kPast - kNoise - 0.05)) + kPumpTau * d;
     double before = setAt, value = kFrom;
     const auto giveUp = std::chrono::steady_clock::now() + 120s;  // a hung run only
     // The unit's clock runs 100 times the host's: between two exchanges its time moved
@@ -249,7 +259,10 @@ TEST(HostSimulate, ShowPrintsStateAndRegisters)
     const std::string state = unit.host.nextLine();
     EXPECT_TRUE(std::regex_match(state, std::regex("^unit at [0-9]+\\.[0-9] s, stopped: set value 42\\.0 \\(takes "
                                                    "0\\.0\\.\\.80\\.0\\), temperature 18\\.5 °C, flow 0\\.0 L/min, "
-                                                   "pressure 0\\.0 bar, alarms: none$")))
+                                                   "pressure 0\\.0 bar, alarms: none; alarm bits 1 = 0 \\(the model's: "
+                                                   "high temperature\\), 2 = 0 \\(the model's: low flow\\), 3 = 0 "
+                                                   "\\(the model's: refused set value\\), 6 = 1 \\(preset\\), 7 = 0 "
+                                                   "\\(preset\\), 8 = 0 \\(preset\\)$")))
         << state;
     const std::vector<std::string> expected = {
         "  bit 1 alarm 1 = 0", "  bit 2 alarm 2 = 0", "  bit 3 alarm 3 = 0", "  bit 6 alarm 6 = 1",
@@ -298,6 +311,44 @@ TEST(HostSimulate, KeepMarksKeepsTheRequests)
         EXPECT_EQ(e.state, "running");
         EXPECT_EQ(e.events, c.secondEvents);
     }
+}
+
+// The register image shipped for a unit (alarm bits 1 and 7 set) under --simulate:
+// the start says which of them the model holds and which stay, and show, "ERR1" and
+// "RAM1" agree from the first request. Without a set value preset, the unit's is the
+// ambient temperature.
+TEST(HostSimulate, PresetAlarmBitsToldAndShown)
+{
+    SimulatedUnit unit("[words]\nrtv1_temperature=25.3\n[bits]\nalarm_1=1\nalarm_7=1\ngate=1\n[unit]\nambient=18.5\n");
+    ASSERT_FALSE(unit.path.empty()) << unit.host.process->stderrText();
+    EXPECT_EQ(unit.startLine.substr(unit.startLine.find(", stopped")), ", stopped at 18.5 °C");
+    EXPECT_EQ(unit.startNotes,
+              (std::vector<std::string>{"note: bit 1 alarm 1 = 1 from the presets is the unit's high temperature alarm "
+                                        "bit: the model holds it (0 while no alarm holds)",
+                                        "note: bit 7 alarm 7 = 1 from the presets stays: \"ERR1\" answers \"!\" while it is set"}));
+    EXPECT_EQ(unit.ask({"ERR1"}), "ERR1 status ! (an alarm is set)");
+    EXPECT_EQ(unit.ask({"RAM1"}), "RAM1 alarm code AM0800: code bits for alarm 7");
+    EXPECT_EQ(unit.ask({"RTS1"}), "RTS1 temperature 18.5 °C");
+    unit.host.process->writeStdin("show\n");
+    const std::string state = unit.host.nextLine();
+    const std::string bits = state.substr(state.find("; alarm bits ") + 2);
+    EXPECT_EQ(bits, "alarm bits 1 = 0 (the model's: high temperature), 2 = 0 (the model's: low flow), 3 = 0 (the "
+                    "model's: refused set value), 6 = 0 (preset), 7 = 1 (preset), 8 = 0 (preset)")
+        << state;
+    // Forced, a bit is the bench's, over what held it; released, it is that again.
+    for (const char *line : {"force alarm_1 1", "force alarm_7 0"}) {
+        unit.host.process->writeStdin(std::string(line) + "\n");
+        for (int i = 0; i < 40 && unit.host.nextLine().find(" forced to ") == std::string::npos; ++i) {
+        }
+    }
+    unit.host.process->writeStdin("show\n");
+    std::string forced;
+    for (int i = 0; i < 40 && forced.find("; alarm bits ") == std::string::npos; ++i)
+        forced = unit.host.nextLine();
+    EXPECT_EQ(forced.substr(forced.find("; alarm bits ") + 2),
+              "alarm bits 1 = 1 (forced, over the model's: high temperature), 2 = 0 (the model's: low flow), 3 = 0 "
+              "(the model's: refused set value), 6 = 0 (preset), 7 = 0 (forced, over the preset), 8 = 0 (preset)")
+        << forced;
 }
 
 // Without --simulate, show lists the registers as they stand.

@@ -66,6 +66,21 @@ target_link_libraries(host_faults_when_test PRIVATE quorvane_faults GTest::gtest
 quorvane_tool_target(host_faults_when_test)
 gtest_discover_tests(host_faults_when_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
+# The serial ports the tools list, from a made-up /dev and /sys.
+add_executable(host_port_list_test host_port_list_test.cpp)
+target_link_libraries(host_port_list_test PRIVATE quorvane_tool_parts GTest::gtest_main)
+quorvane_tool_target(host_port_list_test)
+gtest_discover_tests(host_port_list_test TEST_PREFIX "host." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# What terminal programs send for Enter, Ctrl-J and Backspace, each driven through tmux
+# against the host (the packages: cmake/deps.sh terminals).
+foreach(program picocom picocom-crcrlf picocom-crlf miniterm miniterm-lf minicom screen cu)
+    add_test(NAME host.terminal.${program}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/host_terminals_test.sh ${program} $<TARGET_FILE:quorvane-host>
+                     ${QUORVANE_SOCAT})
+    set_tests_properties(host.terminal.${program} PROPERTIES TIMEOUT 120)
+endforeach()
+
 # The Windows line's write queue, which is plain Qt Core.
 add_executable(write_queue_test write_queue_test.cpp)
 target_link_libraries(write_queue_test PRIVATE quorvane_tool_parts GTest::gtest_main)

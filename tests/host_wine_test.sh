@@ -444,20 +444,26 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
     # Bytes written straight to the Windows host's line, as terminal programs send them:
     # a CR alone gets the note after a moment's quiet and stays for its LF; what can
     # never become a frame is dropped with one line; requests in pieces are answered.
-    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom or cu press Ctrl-J after Enter; see MANUAL.txt beside the program)"
+    cr_note="a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in MANUAL.txt beside the program)"
+    lf_note="an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, its default; printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in MANUAL.txt beside the program)"
+    waits=' waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)'
+    lone_lf() { echo "\"$1\" dropped: an LF without a CR before it (requests end in CR LF)"; }
+    erased() { echo "\"$1\" dropped: the terminal sent Backspace (0x$2) as a byte: a request cannot be edited; type it again"; }
     rtv1='"RTV1\r\n" -> "+25.3 C$\r\n"  bit 22 RTV1 handled'
     lone_cr() { echo "\"$1\" dropped: a CR not followed by LF (requests end in CR LF)"; }
     no_frame() { echo "\"$1\" dropped: it ends in CR LF, but the driver took no frame"; }
     keys() { printf '%b' "$1" >&"$cable"; }
     notes=0
     # The next line is TEXT, after the note where the quiet may have come first: once a
-    # run, since a second note waits a minute.
+    # run, since a second note waits a minute; after it, the quiet's short line.
     expect_past_note() {
         next_line "$1"
         [[ $line =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\ \ (.*)$ ]] && line=${BASH_REMATCH[1]}
         if [ "$line" = "$cr_note" ] && [ $notes = 0 ]; then
             notes=1
-            expect_line "$1"
+            expect_past_note "$1"
+        elif [[ $line == *"$waits" ]] && [ $notes = 1 ]; then
+            expect_past_note "$1"
         else
             [ "$line" = "$1" ] || fail "expected '$1', got '$line'"
         fi
@@ -491,7 +497,19 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
         keys 'RTV1\rRTV1\r\n'  # a second offender within the minute: no note
         expect_line "$(lone_cr 'RTV1\r')"
         expect_line "$rtv1"
-        summary="stopped after 4 frames (4 answered, 0 silent), 4 dropped buffers"
+        keys 'RTV1\r'  # the quiet, the note said: its short line
+        expect_line "\"RTV1\\r\"$waits"
+        keys '\n'
+        expect_line "$rtv1"
+        keys 'RTV1\nRTV1\n'  # Enter as LF alone
+        expect_line "$lf_note"
+        expect_line "$(lone_lf 'RTV1\nRTV1\n')"
+        keys 'RTX\x7fV1\r\n'  # Backspace as DEL, and the rest of the request
+        expect_line "$(erased 'RTX\x7f' 7f)"
+        expect_line "$(no_frame 'V1\r\n')"
+        keys 'RTV1\r\n'
+        expect_line "$rtv1"
+        summary="stopped after 6 frames (6 answered, 0 silent), 7 dropped buffers"
         ;;
     windows-host-note-again)
         keys 'RTV1\r'
@@ -539,6 +557,31 @@ windows-host-busy-port)
     done
     expect_run 0 "RTV1 temperature 0.0 °C" "$linux_master" --port "$peer_end" --timeout 10000 RTV1
     expect_line '"RTV1\r\n" -> "+00.0 C$\r\n"  bit 22 RTV1 handled'
+    ;;
+windows-list-ports)
+    # The ports the registry's serial map names (the prefix maps this case's port among
+    # the others), the same from both tools, COM2 before COM10; a port the machine does
+    # not have is refused with that list, under either of its names.
+    run timeout "$deadline" wine "$win_host" --list-ports
+    [ "$status" = 0 ] && [ -z "$err" ] || fail "--list-ports: status $status, stderr '$err'"
+    listed=$out
+    [[ $'\n'$listed$'\n' == *$'\n'"$com  (\\Device\\"*")"$'\n'* ]] || fail "--list-ports does not list $com: '$listed'"
+    expect_run 0 "$listed" timeout "$deadline" wine "$win_master" --list-ports
+    numbers=$(sed -n 's/^COM\([0-9]*\) .*/\1/p' <<<"$listed")
+    [ "$numbers" = "$(sort -n <<<"$numbers")" ] || fail "not in reading order: '$listed'"
+    missing=7
+    while grep -q "^COM$missing " <<<"$listed"; do missing=$((missing + 1)); done
+    has=$(sed 's/  (/ (/' <<<"$listed" | paste -sd '|' | sed 's/|/, /g')
+    for name in "COM$missing" "\\\\.\\COM$missing"; do
+        for tool in "$win_host" "$win_master"; do
+            args=(--port "$name")
+            [ "$tool" = "$win_master" ] && args+=(RTV1)
+            run timeout "$deadline" wine "$tool" "${args[@]}"
+            want="$(basename "$tool" .exe): no such port $name (this machine has $has)"
+            [ "$status" = 2 ] && [ -z "$out" ] && [ "$err" = "$want" ] ||
+                fail "--port $name: status $status, output '$out', stderr '$err'; expected '$want'"
+        done
+    done
     ;;
 windows-help)
     # Each Windows program's help names COM ports and the console's ways to stop, and
@@ -616,17 +659,20 @@ windows-host-simulate)
     above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
     ask STR1
     unit_line '*"STR1\r\n" -> "$\r\n"  bit 20 STR1 handled, bit 24 RFV1 handled (also STR1), bit 40 start request  unit at * s, running: start request taken'
+    start_at=$unit_time
     ask SET1 50.0
     unit_line '*"SET1 50.0\r\n" -> "$\r\n"  bit 26 SET1 handled, word 20 set value = 50.0  unit at * s, running: set value 50.0 taken'
     set_at=$unit_time
     ask RTS1
     [ "$out" = "RTS1 temperature 50.0 °C" ] || fail "RTS1: '$out'"
     unit_line '*"RTS1\r\n" -> "+50.0 C$\r\n"  bit 27 RTS1 handled  unit at * s, running'
-    # 50 - 30 e^(-t/30) with noise 0.2 and half a tenth of rounding: a reading passes
-    # 49.0 no sooner than t = 30 ln(30/1.25), and is at or below it no later than
-    # t = 30 ln(30/0.75).
-    earliest=$(awk 'BEGIN { print 30 * log(30 / 1.25) }')
-    latest=$(awk 'BEGIN { print 30 * log(30 / 0.75) }')
+    # At full flow 50 - 30 e^(-t/30) with noise 0.2 and half a tenth of rounding: a
+    # reading passes 49.0 no sooner than t = 30 ln(30/1.25), and is at or below it no
+    # later than t = 30 ln(30/0.75). The pump, started at the start request, is short of
+    # its flow by d = e^(-(set - start)/2) at the set value, which holds the lag back by
+    # 2 d (1 - e^(-t/2)) s.
+    earliest=$(awk -v s="$set_at" -v r="$start_at" 'BEGIN { e = 30 * log(30 / 1.25); d = exp(-(s - r) / 2); print e + 2 * d * (1 - exp(-e / 2)) }')
+    latest=$(awk -v s="$set_at" -v r="$start_at" 'BEGIN { print 30 * log(30 / 0.75) + 2 * exp(-(s - r) / 2) }')
     before=$set_at value=20.0
     while :; do
         ask RTV1

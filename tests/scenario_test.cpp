@@ -155,8 +155,9 @@ struct Bench {
             return QString();
         };
         host.setParameter = [this](unit::ParameterId id, double v) {
-            return QString::fromStdString(model.setParameter(id, v));
+            return QString::fromStdString(model.setParameter(id, v, areas()));
         };
+        host.parameter = [this](unit::ParameterId id) { return model.parameters()[id]; };
         host.read = [this](RegisterArea area, int index) {
             return area == BitArea ? int(regs.bits[index]) : int(std::int16_t(regs.words[index]));
         };
@@ -184,10 +185,12 @@ TEST(Scenario, PlayedAtExactUnitTimes)
     const char *text = "0s bit start_request=1\n"
                        "0s word set_value=50\n"
                        "0s bit set1_mark=1\n"
-                       "30s expect rtv1_temperature 39.0\n"   // 50 - 30 e^-1 = 38.96
-                       "30.05s sensor rtv1 stuck\n"
-                       "90s expect rtv1_temperature 39.0\n"   // held, while the unit is at 48.5
-                       "90s expect rti1_temperature 48.0\n"
+                       // The flow carries the heat: Q = 12.5 t - 25 (1 - e^(-t/2)) over t
+                       // seconds with the pump's rise, T = 50 - 30 e^(-Q/375): 38.20 at 30 s.
+                       "30s expect rtv1_temperature 38.2\n"
+                       "30.05s sensor rtv1 stuck\n"          // at 38.22
+                       "90s expect rtv1_temperature 38.2\n"   // held, while the unit is at 48.40
+                       "90s expect rti1_temperature 47.9\n"
                        "90s expect rfv1_flow 10.0..12.0\n"   // 12.5: fails
                        "90s end\n";
     Bench one(text);
@@ -213,7 +216,7 @@ TEST(Scenario, PlayedAtExactUnitTimes)
     EXPECT_EQ(one.said, ragged.said);
     ASSERT_EQ(one.said.size(), 9u);
     EXPECT_EQ(one.said[4], std::make_pair(30.05, std::string("sensor rtv1 stuck")));
-    EXPECT_EQ(one.said[3].second, "expect held: rtv1_temperature read 39.0, expected 39.0");
+    EXPECT_EQ(one.said[3].second, "expect held: rtv1_temperature read 38.2, expected 38.2");
     EXPECT_EQ(one.said[8].second, "end: 1 of 4 expects failed");
 }
 
@@ -236,6 +239,32 @@ TEST(Scenario, RampAndRefusal)
     // Over 10..20 s toward an ambient that rose a step at a time: below 30, above 20.
     EXPECT_GT(b.model.temperature(), 20.5);
     EXPECT_LT(b.model.temperature(), 22);
+}
+
+// A ramp is a straight line at every step, also between tenths: what is typed holds
+// one decimal, the values a ramp passes through need not. 20 -> 21 over 4 s moves 0.025
+// a step of a tenth.
+TEST(Scenario, RampPassesBetweenTenths)
+{
+    Bench b("0s ambient 20 -> 21 over 4s\n10s end\n");
+    for (int step = 1; step <= 40; ++step) {
+        b.stepper->runTo(step / 10.0, b.areas());
+        EXPECT_NEAR(b.model.parameters()[unit::Ambient], 20 + 0.025 * step, 1e-9) << "step " << step;
+    }
+    EXPECT_TRUE(b.said.size() == 1u && b.said[0].second == "ambient 20 -> 21 over 4s");
+}
+
+// A ramp whose end does not go with the rest is refused at its start, and the
+// parameter stays: 99.5 with noise 1.0 could read 100.5, past what a reply shows.
+TEST(Scenario, RampToAnEndThatDoesNotGoIsRefused)
+{
+    Bench b("0s unit noise=1\n1s ambient 20 -> 99.5 over 10s\n20s end\n");
+    b.stepper->runTo(100, b.areas());
+    ASSERT_EQ(b.said.size(), 3u);
+    EXPECT_EQ(b.said[1], std::make_pair(1.0, std::string("ambient 20 -> 99.5 over 10s: refused: ambient 99.5 and noise 1.0 "
+                                                         "can read 100.5 °C on RTV1, past the -99.9..99.9 a reply shows")));
+    EXPECT_EQ(b.model.parameters()[unit::Ambient], 20);
+    EXPECT_EQ(b.model.temperature(), 20);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // Sensor failures and forced alarm bits over the model, with time stepped by the
 // test: each case a run of control lines and steps from a fresh unit, then the words
 // and alarm bits the driver would read. Untouched, the unit reads ambient 20.0 (RTV1
-// 200, RTI1 195); running at set value 50 it is at 38.96 after 30 s.
+// 200, RTI1 195), and a start alone holds it there (the set value at start is the
+// ambient). Running at set value 50, the flow carries the heat: with the pump's rise the
+// flow's integral over t seconds is Q = 12.5 t - 25 (1 - e^(-t/2)), and T = 50 - 30
+// e^(-Q/375): 27.03 after 10 s, 38.20 after 30, 45.66 after 60, 48.40 after 90. The flow
+// is 12.5 (1 - e^(-t/2)) and the pressure 2.3 (1 - e^(-t/2)).
 
 #include "interface/register_map.h"
 #include "tools/unit/stepper.h"
@@ -39,19 +43,28 @@ struct Case {
 const Case kCases[] = {
     // Stuck at the reading it had when it failed, while the unit warms under it.
     {"stuck_holds_its_reading", {}, {"start", "set 50", "+30", "sensor rtv1 stuck", "+60"},
-     390, 480, 125, 23, {}, "rtv1 stuck"},
+     382, 479, 125, 23, {}, "rtv1 stuck"},
     {"stuck_for_a_while", {}, {"start", "set 50", "+30", "sensor rtv1 stuck for 30s", "+60"},
-     485, 480, 125, 23, {}, ""},
+     484, 479, 125, 23, {}, ""},
     {"stuck_until_ok", {}, {"start", "set 50", "+30", "sensor rti1 stuck", "+30", "sensor rti1 ok"},
-     459, 454, 125, 23, {}, ""},
+     457, 452, 125, 23, {}, ""},
     // An open circuit reads the largest value its reply shows.
-    {"open_temperature", {}, {"sensor rtv1 open", "+1"}, 999, 195, 0, 0, {}, "rtv1 open"},
+    {"open_temperature", {}, {"sensor rtv1 open", "+1"}, 999, 195, 0, 0, {kAlarm1Bit}, "rtv1 open"},
     {"open_flow_and_pressure", {}, {"sensor rfv1 open", "sensor rpv1 open", "+1"}, 200, 195, 999, 99, {},
      "rfv1 open, rpv1 open"},
-    {"open_then_restored", {}, {"sensor rpv1 open for 2s", "+1", "start", "+2"}, 187, 182, 79, 15, {}, ""},
-    // The failure is in the reading only: the high-temperature alarm follows the unit.
-    {"open_raises_no_alarm", {{unit::HighTemperature, 60}}, {"sensor rtv1 open", "+5"}, 999, 195, 0, 0, {},
-     "rtv1 open"},
+    {"open_then_restored", {}, {"sensor rpv1 open for 2s", "+1", "start", "+2"}, 200, 195, 79, 15, {}, ""},
+    // The unit judges its alarms on what its sensors read, as a master sees it: an
+    // open RTV1 reads past high_temperature (above: 99.9 past 90) until it reads the
+    // unit again, a stuck one hides the warming under it (27.0 at 10 s, while T passes
+    // 40 at 22.8 s), an open RFV1 hides a weak pump and a stuck one at 0.0 shows one.
+    {"open_alarm_clears_when_restored", {}, {"sensor rtv1 open", "+5", "sensor rtv1 ok", "+1"}, 200, 195, 0, 0,
+     {}, ""},
+    {"stuck_hides_the_heat", {{unit::HighTemperature, 40}}, {"start", "set 50", "+10", "sensor rtv1 stuck", "+80"},
+     270, 479, 125, 23, {}, "rtv1 stuck"},
+    {"open_flow_hides_a_low_flow", {{unit::RunningFlow, 0.5}}, {"sensor rfv1 open", "start", "+20"}, 200, 195, 999, 23,
+     {}, "rfv1 open"},
+    {"stuck_flow_shows_a_low_flow", {}, {"sensor rfv1 stuck", "start", "+20"}, 200, 195, 0, 23, {kAlarm2Bit},
+     "rfv1 stuck"},
     // A forced bit holds against the model's judgement, both ways.
     {"forced_set_stays", {}, {"force alarm_1 1", "+100"}, 200, 195, 0, 0, {kAlarm1Bit}, "alarm_1 forced 1"},
     {"forced_by_index", {}, {"force 7 1", "+1"}, 200, 195, 0, 0, {kAlarm7Bit}, "alarm_7 forced 1"},
@@ -145,6 +158,35 @@ TEST(UnitOverrides, NoiseBurstIsBoundedTimedAndSeeded)
     EXPECT_NE(run(7), run(8));
 }
 
+// A burst larger than the room left stays within what a reply shows, as an open
+// circuit does: past 99.9 a reply would wrap. Each sensor bursts by up to 100 around
+// readings of 20.0, 19.5, 0.0 and 0.0, so it meets its ends; flow and pressure never
+// go below 0.0.
+TEST(UnitOverrides, NoiseBurstStaysWithinWhatAReplyShows)
+{
+    Areas areas;
+    unit::Model model(unit::Parameters(), 7);
+    model.begin(areas.view());
+    unit::Areas view = areas.view();
+    for (const unit::Sensor &s : unit::kSensors)
+        ASSERT_EQ(unit::unitControl(std::string("sensor ") + s.name + " noise 100", &model, &view).error, "");
+    std::set<int> ends[unit::kSensorCount];
+    for (int i = 0; i < 200; ++i) {
+        model.advance(0.1, view);
+        for (int k = 0; k < unit::kSensorCount; ++k) {
+            const unit::Sensor &s = unit::kSensors[k];
+            const int read = s.isSigned ? int(std::int16_t(areas.words[s.word])) : int(areas.words[s.word]);
+            const int low = s.isSigned ? -999 : 0, high = s.word == kRpv1PressureWord ? 99 : 999;
+            ASSERT_GE(read, low) << s.name << " step " << i;
+            ASSERT_LE(read, high) << s.name << " step " << i;
+            if (read == low || read == high)
+                ends[k].insert(read);
+        }
+    }
+    for (int k = 0; k < unit::kSensorCount; ++k)
+        EXPECT_FALSE(ends[k].empty()) << unit::kSensors[k].name << " never met the end of its range";
+}
+
 // Lines refused, each with the reason; and a line of none of these words is not known,
 // so the host's other controls may take it.
 TEST(UnitOverrides, RefusedLines)
@@ -173,7 +215,7 @@ TEST(UnitOverrides, RefusedLines)
         {"unit nothing=1", "unit PARAMETER=VALUE"},
         {"unit ambient=warm", "unit PARAMETER=VALUE"},
         {"unit ambient=150", "ambient 150 out of range"},
-        {"unit set_low=90", "set_low 90 is above set_high 80"},
+        {"unit set_low=90", "set_low 90.0 is above set_high 80.0"},
         {"unit low_flow_alarm=6", "low_flow_alarm names an alarm bit: it is set in [unit], before the run"},
     };
     for (const auto &r : kRefused) {

@@ -38,6 +38,7 @@ set(host_wine_cases
     windows-host-busy-port 31
     windows-help 32
     windows-host-missing-library 33
+    windows-list-ports 35
 )
 # These need python3: the paused line's cable (tests/duplex_cable.py) and the trickle of
 # windows-host-reads-at-once.

@@ -1,7 +1,8 @@
 # The parts quorvane-host and quorvane-master share, one folder each:
 #   words/      messages, help words, the command line, the system's own messages
 #   console/    the console's encoding, stop signals, control input, the event-loop slot
-#   line/       the serial line, the pseudo-terminal, the port claim, the write queue
+#   line/       the serial line, the pseudo-terminal, the port claim, the write queue,
+#               the machine's list of ports
 #   registers/  the register areas and their presets
 #   library/    the driver library, loaded by path
 # The first files are plain Qt Core (Qt 4 has it too); then the platform's own, by
@@ -15,6 +16,8 @@ add_library(quorvane_tool_parts STATIC
     console/slot.h
     console/stop_signals.h
     line/line.cpp
+    line/port_list.cpp
+    line/port_list.h
     line/write_queue.h
     registers/presets.cpp
     library/driver_library.cpp
@@ -30,6 +33,7 @@ if(WIN32)
         line/port_claim_win32.cpp
         line/port_thread_win32.cpp
         line/port_thread_win32.h
+        line/port_list_win32.cpp
         line/serial_line_win32.cpp
         line/serial_port_win32.cpp
         line/serial_port_win32.h
@@ -46,6 +50,7 @@ else()
         console/console_posix.cpp
         console/control_input_posix.cpp
         console/stop_signals_posix.cpp
+        line/port_list_posix.cpp
         line/pty_line_posix.cpp
         line/serial_line_qt.cpp
         library/driver_library_posix.cpp)

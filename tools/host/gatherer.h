@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 namespace host {
 
 // A CR last in the bytes for this long, with nothing more read, is a terminal's Enter
@@ -14,31 +16,44 @@ namespace host {
 const int kLoneCrQuietMs = 300;
 // A run longer than this without a frame end is noise: the longest request is 12 bytes.
 const int kMaxGathered = 64;
-// The note on how requests end comes again for a later offender, but no more often.
+// Each note on how requests end comes again for a later offender, but no more often.
 const int kCrNoteEverySeconds = 60;
 
 // Why bytes were given up.
 enum class DropReason {
     None,
     LoneCr,   // the bytes up to a CR followed by a byte other than LF
+    LoneLf,   // the bytes up to an LF with no CR before it
+    Erase,    // the bytes up to a Backspace (0x08) or DEL (0x7f): an edited request
     NoFrame,  // bytes that end in CR LF and that the driver did not take as a frame
     TooLong,  // more than kMaxGathered bytes without a frame end
 };
 
-// What the host says after a step, in this order: the note, then the dropped bytes.
+// The notes on how requests end: the full one at most every `noteEveryMs` per kind,
+// and the short one for a CR the quiet finds last while the full one is not due.
+enum class EndingNote { LoneCr, LoneCrAgain, LoneLf };
+
+struct Drop {
+    QByteArray bytes;
+    DropReason why;
+};
+
+// What the host says after a step, in this order: the notes, then the dropped bytes
+// (in the order they came; neighbours dropped for the same reason make one drop).
 struct GatherStep {
-    bool note = false;
-    QByteArray dropped;
-    DropReason why = DropReason::None;
+    std::vector<EndingNote> notes;
+    std::vector<Drop> drops;
 };
 
 class Gatherer {
 public:
-    // `noteEveryMs`: the least time between two notes; 0 says it for every offender.
+    // `noteEveryMs`: the least time between two notes of a kind; 0 says them for every
+    // offender.
     explicit Gatherer(qint64 noteEveryMs) : noteEveryMs_(noteEveryMs) {}
 
-    // Appends a read. A CR followed by anything but LF ends no request: the bytes up
-    // to the last such CR go, and what follows it stays.
+    // Appends a read. A CR followed by anything but LF, an LF without its CR, and a
+    // Backspace or DEL end no request: the bytes up to the last of them go, and what
+    // follows it stays.
     GatherStep add(const QByteArray &arrived, qint64 nowMs);
 
     // The run to hand to the driver.
@@ -51,8 +66,8 @@ public:
     // quiet() once kLoneCrQuietMs pass without a read.
     bool endsInCr() const { return bytes_.endsWith('\r'); }
 
-    // The quiet interval passed with a CR last: the note, if one is due and that CR has
-    // not had it. The bytes stay.
+    // The quiet interval passed with a CR last: the note if one is due, else the short
+    // one, once for that CR. The bytes stay.
     GatherStep quiet(qint64 nowMs);
 
     // A frame taken, or the line lost: nothing is gathered.
@@ -63,14 +78,17 @@ public:
     }
 
 private:
-    bool noteDue(qint64 nowMs);
-    GatherStep drop(int count, DropReason why);
+    struct NoteClock {
+        bool said = false;
+        qint64 atMs = 0;
+    };
+    bool noteDue(NoteClock &clock, qint64 nowMs) const;
+    DropReason breakAt(int i) const;
 
     QByteArray bytes_;
     const qint64 noteEveryMs_;
-    bool noted_ = false;
+    NoteClock crNote_, lfNote_;
     bool crLastNoted_ = false;  // the CR last in bytes_ has had its note
-    qint64 notedAtMs_ = 0;
 };
 
 } // namespace host

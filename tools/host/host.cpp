@@ -84,7 +84,8 @@ void Host::received()
     if (arrived.isEmpty())
         return;
     gathered(gatherer_.add(arrived, clock_.ms()));
-    exchange();
+    if (!gatherer_.bytes().isEmpty())  // else all was given up: nothing for the driver
+        exchange();
     const bool crLast = !broken_ && gatherer_.endsInCr();
     afterEvents([this, crLast] {
         if (crLast)
@@ -160,16 +161,20 @@ void Host::answer(Frame taken, const tools::Registers &before, const QByteArray 
     }
 }
 
-// The note on how requests end, then the bytes given up.
+// The notes on how requests end, then the bytes given up.
 void Host::gathered(const GatherStep &step)
 {
-    if (step.note) {
+    for (EndingNote ending : step.notes) {
         Note note;
         note.at = stamp();
+        note.kind = ending == EndingNote::LoneLf ? Note::LoneLf
+                    : ending == EndingNote::LoneCrAgain ? Note::LoneCrAgain : Note::LoneCr;
+        if (note.kind == Note::LoneCrAgain)
+            note.bytes = gatherer_.bytes();
         events_.note(note);
     }
-    if (!step.dropped.isEmpty())
-        events_.dropped({stamp(), step.dropped, step.why});
+    for (const Drop &drop : step.drops)
+        events_.dropped({stamp(), drop.bytes, drop.why});
 }
 
 void Host::publishWrites(const tools::Registers &before)

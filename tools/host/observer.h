@@ -12,7 +12,7 @@
 // A frame the driver left unanswered ends at frameTaken (replied false). Between
 // exchanges come dropped (bytes given up), unitStepped (each step of the unit's own
 // time, with its state), unitChanged (the unit moved on its own clock, or a scenario's
-// steps ran) and note (the line's state, the CR note).
+// steps ran) and note (the line's state, the notes on how requests end).
 #pragma once
 
 #include "tools/host/gatherer.h"
@@ -115,13 +115,15 @@ struct Written {
     QByteArray bytes;
 };
 
-// The line's and the gatherer's notes.
+// The line's and the gatherer's notes: on how requests end (LoneCr, LoneLf, and the
+// short LoneCrAgain once LoneCr has been said), and the line's state.
 struct Note {
-    enum Kind { LoneCr, LineFull, Drained, Lost, Back };
+    enum Kind { LoneCr, LoneCrAgain, LoneLf, LineFull, Drained, Lost, Back };
     Stamp at;
     Kind kind = LoneCr;
     qint64 pending = 0;  // LineFull: bytes waiting
     QString text;        // Lost: "lost PATH: reason"; Back: the line's name
+    QByteArray bytes;    // LoneCrAgain: what waits for its LF
 };
 
 // Hears the host's events; each method does nothing unless overridden. A new event is

@@ -11,11 +11,14 @@ namespace host {
 
 namespace {
 
-// Said on a CR without its LF (at most every --cr-note-every seconds): terminal programs
-// send CR for Enter.
+// Said on a CR without its LF and on an LF without its CR (each at most every
+// --cr-note-every seconds): terminal programs send CR, some LF, for Enter.
 const char *const kLoneCrNote =
     "a CR without LF: requests end in CR LF (picocom --omap crcrlf; pyserial's miniterm sends "
-    "CR LF by default; in minicom or cu press Ctrl-J after Enter; see %1)";
+    "CR LF by default; in minicom, screen or cu press Ctrl-J after Enter; see \"Terminals\" in %1)";
+const char *const kLoneLfNote =
+    "an LF without CR: requests end in CR LF (picocom --omap crcrlf, not crlf; miniterm --eol CRLF, "
+    "its default; printf 'RTV1\\r\\n' rather than echo; see \"Terminals\" in %1)";
 
 // "1 frame", "2 frames".
 QString counted(int n, const char *what)
@@ -39,6 +42,11 @@ QString dropReason(const Dropped &e)
     switch (e.why) {
     case DropReason::LoneCr:
         return "a CR not followed by LF (requests end in CR LF)";
+    case DropReason::LoneLf:
+        return "an LF without a CR before it (requests end in CR LF)";
+    case DropReason::Erase:
+        return QString("the terminal sent Backspace (0x%1) as a byte: a request cannot be edited; type it again")
+            .arg(uint(uchar(e.bytes.at(e.bytes.size() - 1))), 2, 16, QChar('0'));
     case DropReason::NoFrame:
         return "it ends in CR LF, but the driver took no frame";
     case DropReason::TooLong:
@@ -49,11 +57,16 @@ QString dropReason(const Dropped &e)
 }
 
 // What the host can tell of a complete frame left unanswered from the registers the
-// driver read: the gate, or else a frame the driver has no command for.
+// driver read and the bytes: the gate, more than one request in the call, or else a
+// frame the driver has no command for.
 QString silence(const Frame &e)
 {
     if (e.gate != 1)
         return QString("-> no reply (gate closed: bit 100 = %1, not 1)").arg(e.gate);
+    const int requests = e.request.count("\r\n");
+    if (requests > 1)
+        return QString("-> no reply (%1 requests in one call: the driver takes one frame per call, as under a "
+                       "real host, so a master must wait for each reply)").arg(requests);
     return "-> no reply (the driver has no command of this keyword and size)";
 }
 
@@ -130,6 +143,12 @@ void Printer::note(const Note &e)
     switch (e.kind) {
     case Note::LoneCr:
         return stamped(QString(kLoneCrNote).arg(tools::helpWords().manual));
+    case Note::LoneLf:
+        return stamped(QString(kLoneLfNote).arg(tools::helpWords().manual));
+    case Note::LoneCrAgain:
+        if (!quiet_)
+            stamped(bytesText(e.bytes) + " waits: a CR without LF (requests end in CR LF; Ctrl-J sends the LF)");
+        return;
     case Note::LineFull:
         return stamped(QString("line full: %1 bytes of the reply wait; reading paused").arg(e.pending));
     case Note::Drained:

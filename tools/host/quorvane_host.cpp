@@ -10,6 +10,7 @@
 #include "tools/library/driver_library.h"
 #include "tools/words/help_words.h"
 #include "tools/line/line.h"
+#include "tools/line/port_list.h"
 #include "tools/words/messages.h"
 #include "tools/registers/presets.h"
 #include "tools/console/slot.h"
@@ -22,6 +23,7 @@
 #include "tools/host/scenario_run.h"
 #include "tools/host/simulation.h"
 #include "tools/host/unit_operations.h"
+#include "tools/host/unit_section.h"
 #include "tools/faults/faults.h"
 
 #include <QCoreApplication>
@@ -47,6 +49,7 @@ tools::CommandLine commandLine()
         {"port", nullptr, words.portValue, words.hostPort},
         {"pty", nullptr, nullptr, words.hostPty},  // where there is none, refused in words
         {"reconnect", nullptr, nullptr, "With --port: when the line is lost, wait for it to return and serve on."},
+        tools::listPortsOption(),
     };
     for (const auto &o : tools::lineOptions())
         options.push_back(o);
@@ -67,7 +70,7 @@ tools::CommandLine commandLine()
         {"keep-marks", nullptr, nullptr, "Leave the marks and requests set (default: cleared after each frame)."},
         {"quiet", nullptr, nullptr, "Print no line per exchange."},
         {"hex", nullptr, nullptr, "Print requests and replies as hex bytes."},
-        {"cr-note-every", nullptr, "SECONDS", "Repeat the note on a CR without LF at most every SECONDS (default 60; 0: at each)."},
+        {"cr-note-every", nullptr, "SECONDS", "Repeat each note on how requests end (a CR without LF, an LF without CR) at most every SECONDS (default 60; 0: at each)."},
     };
     options.insert(options.end(), more.begin(), more.end());
     return tools::CommandLine(
@@ -77,7 +80,8 @@ tools::CommandLine commandLine()
                 .arg(words.portValue)
             + (words.hostPty ? "\nquorvane-host --pty [presets] [--library PATH] [--simulate [--speed N]] [--fault SPEC ...] "
                                "[--seed N]"
-                             : ""),
+                             : "")
+            + "\nquorvane-host --list-ports",
         "Stands in for the host application: runs a Quorvane library on a serial line.", options,
         QString("Exit status:\n"
                 "  0  stopped by %1\n").arg(words.stoppedBy) +
@@ -130,7 +134,7 @@ int main(int argc, char **argv)
 
     try {
         options.parse(tools::programArguments(argc, argv));
-        if (options.printedInformation())
+        if (options.printedInformation() || tools::listPortsIfAsked(options))
             return 0;
         tools::requireEventLoop();
         if (!options.positional().isEmpty())
@@ -150,8 +154,9 @@ int main(int argc, char **argv)
         applyPresets(regs, options, host::unitSection(parameters, simulation.on));
         if (options.isSet("scenario") && !simulation.on)
             throw Fault{"--scenario goes with --simulate: its times are the unit's"};
-        if (simulation.on && !parameters.inconsistency().empty())
-            throw Fault{QString("[unit]: %1").arg(QString::fromStdString(parameters.inconsistency()))};
+        // The file was judged as a whole; --word may have changed the set value since.
+        if (simulation.on && !host::startConflict(parameters, regs).isEmpty())
+            throw Fault{host::startConflict(parameters, regs)};
 
         faults::Faults faults(simulation.seed);
         for (const QString &spec : options.values("fault")) {
@@ -285,7 +290,8 @@ int main(int argc, char **argv)
 
         tools::printLine("library " + tools::quotedPath(lib.path()));
         if (unit)
-            tools::printLine(unit->startLine());
+            for (const QString &line : unit->startLines())
+                tools::printLine(line);
         if (!faults.empty())
             tools::printLine(host::faultsLine(faults));
         const QString gate = host::gateNote(regs.bits[kGateBit]);

@@ -18,6 +18,7 @@ ScenarioRun::ScenarioRun(const QString &path, Controls &controls, Simulation &un
         return outcome.done ? QString() : outcome.why;
     };
     host.setParameter = [this](unit::ParameterId id, double value) { return unit_.setParameter(id, value); };
+    host.parameter = [this](unit::ParameterId id) { return unit_.parameters()[id]; };
     host.read = [&regs](RegisterArea area, int index) {
         if (area == BitArea)
             return int(regs.bits[index]);

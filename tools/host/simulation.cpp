@@ -3,7 +3,6 @@
 #include "tools/host/printer.h"
 #include "tools/unit/state.h"
 #include "tools/unit/unit_controls.h"
-#include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
 #include <QMutexLocker>
@@ -27,6 +26,9 @@ QString degrees(double v)
     return QString::number(v, 'f', 1);
 }
 
+// The alarm bits "RAM1" and "ERR1" read.
+const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
+
 } // namespace
 
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,
@@ -38,7 +40,23 @@ Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameter
           catchUp();
       })
 {
-    model_.begin(areas());
+    // The presets of the model's own alarm bits give way to it; the others stay as set.
+    QList<int> noted;  // a bit two conditions share is told once
+    for (int i = 0; i < unit::kAlarmCount; ++i) {
+        const int bit = alarmBit(i);
+        if (regs_.bits[bit] == 0 || noted.contains(bit))
+            continue;
+        noted << bit;
+        presetNotes_ << QString("note: %1 = %2 from the presets is the unit's %3 alarm bit: the model holds it "
+                                    "(0 while no alarm holds)")
+                                .arg(tools::registerLabel(BitArea, bit)).arg(regs_.bits[bit]).arg(unit::kAlarmKinds[i].name);
+    }
+    for (int bit : kAlarmBits) {
+        if (regs_.bits[bit] != 0 && !modelsBit(bit))
+            presetNotes_ << QString("note: %1 = %2 from the presets stays: \"ERR1\" answers \"!\" while it is set")
+                                .arg(tools::registerLabel(BitArea, bit)).arg(regs_.bits[bit]);
+    }
+    model_.begin(areas(), regs_.presetWords.test(kRts1TemperatureWord));
     std::copy(regs_.bits.begin(), regs_.bits.begin() + 9, told_);
     // The state at 0, the first row of a record.
     UnitStep first;
@@ -65,6 +83,15 @@ unit::Stepper::Hooks Simulation::hooks()
     return h;
 }
 
+bool Simulation::modelsBit(int bit) const
+{
+    for (int i = 0; i < unit::kAlarmCount; ++i) {
+        if (alarmBit(i) == bit)
+            return true;
+    }
+    return false;
+}
+
 int Simulation::alarmBit(int alarm) const
 {
     return int(model_.parameters()[unit::kAlarmKinds[alarm].bit]);
@@ -75,10 +102,11 @@ unit::Areas Simulation::areas()
     return {regs_.bits.data(), regs_.words.data()};
 }
 
-QString Simulation::startLine() const
+QStringList Simulation::startLines() const
 {
-    return QString("unit simulated: seed %1, speed %2, stopped at %3 %4")
-        .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"));
+    return QStringList() << QString("unit simulated: seed %1, speed %2, stopped at %3 %4")
+                                .arg(seed_).arg(speed_).arg(degrees(model_.temperature()), QString::fromUtf8("°C"))
+                         << presetNotes_;
 }
 
 void Simulation::catchUp()
@@ -150,7 +178,7 @@ QString Simulation::control(const QString &line)
 
 QString Simulation::setParameter(unit::ParameterId id, double value)
 {
-    return QString::fromStdString(model_.setParameter(id, value));
+    return QString::fromStdString(model_.setParameter(id, value, areas()));
 }
 
 // What changed since the last look: requests taken, a set value taken or refused,
@@ -204,15 +232,29 @@ QString Simulation::stateLine() const
         if (model_.alarms().holds[i])
             alarms << unit::kAlarmKinds[i].name;
     }
+    // Every bit the driver reads, and who holds it: a forced bit the bench, over the
+    // model or the preset it hides.
+    QStringList bits;
+    for (int bit : kAlarmBits) {
+        QStringList conditions;
+        for (int i = 0; i < unit::kAlarmCount; ++i) {
+            if (alarmBit(i) == bit)
+                conditions << unit::kAlarmKinds[i].name;
+        }
+        QString holder = conditions.isEmpty() ? QString("preset") : "the model's: " + conditions.join(", ");
+        if (model_.overrides().forced(bit))
+            holder = "forced, over " + (conditions.isEmpty() ? QString("the preset") : holder);
+        bits << QString("%1 = %2 (%3)").arg(bit).arg(regs_.bits[bit]).arg(holder);
+    }
     QString text = unitHead(model_.time(), model_.running());
     if (model_.running())
         text += QString(" for %1 s").arg(degrees(model_.runningFor()));
     return text + QString(": set value %1 (takes %2..%3), temperature %4 %5, flow %6 L/min, pressure %7 bar, "
-                          "alarms: %8")
+                          "alarms: %8; alarm bits %9")
                       .arg(degrees(unit::Model::setValue(regs_.words.data())),
                            degrees(p[unit::SetLow]), degrees(p[unit::SetHigh]), degrees(model_.temperature()),
                            QString::fromUtf8("°C"), degrees(model_.flow()), degrees(model_.pressure()),
-                           alarms.isEmpty() ? QString("none") : alarms.join(", "));
+                           alarms.isEmpty() ? QString("none") : alarms.join(", "), bits.join(", "));
 }
 
 SimulationSettings simulationSettings(const tools::CommandLine &options)
@@ -240,27 +282,6 @@ SimulationSettings simulationSettings(const tools::CommandLine &options)
         s.seed = std::random_device()();
     }
     return s;
-}
-
-tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating)
-{
-    tools::PresetSection section;
-    section.name = "unit";
-    if (!simulating)
-        section.refusal = "[unit] holds the simulated unit's parameters: it is read with --simulate";
-    section.set = [&parameters](const QString &key, const QString &value) {
-        const unit::Parameter *p = unit::findParameter(key.toStdString());
-        if (!p)
-            throw Fault{QString("unknown parameter '%1' in [unit] (%2 lists them)").arg(tools::quoted(key), tools::helpWords().manual)};
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok)
-            throw Fault{QString("%1 '%2' is not a number").arg(key, tools::quoted(value))};
-        const std::string why = parameters.set(p->id, v);
-        if (!why.empty())
-            throw Fault{QString("%1 %2").arg(key, QString::fromStdString(why))};
-    };
-    return section;
 }
 
 } // namespace host

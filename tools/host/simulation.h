@@ -46,8 +46,9 @@ public:
     Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed, double speed,
                Observer &observers, const Clock &clock, QMutex &registers);
 
-    // "unit simulated: ...", for the start lines.
-    QString startLine() const;
+    // "unit simulated: ...", and a note on each alarm bit the presets set, for the start
+    // lines.
+    QStringList startLines() const;
 
     void catchUp() override;
     UnitChange frameDone(const Stamp &at) override;
@@ -67,6 +68,7 @@ public:
     QString control(const QString &line);
     // A parameter changed while running: empty, or why not.
     QString setParameter(unit::ParameterId id, double value);
+    const unit::Parameters &parameters() const { return model_.parameters(); }
 
 private:
     unit::Areas areas();
@@ -74,6 +76,7 @@ private:
     unit::Stepper::Hooks hooks();
     void stepped();
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names
+    bool modelsBit(int bit) const;  // some alarm condition's bit
 
     tools::Registers &regs_;
     unit::Model model_;
@@ -87,11 +90,8 @@ private:
     std::uint8_t told_[9] = {};  // the alarm bits 1..8 as last told
     bool wasForced_[9] = {};     // and whether each was forced then
     unit::Failure failed_[unit::kSensorCount] = {};  // each sensor's failure as last told
+    QStringList presetNotes_;
     tools::Timer timer_;
 };
-
-// The preset file's [unit] section into `parameters`; when not simulating, the section
-// is refused with a word on --simulate.
-tools::PresetSection unitSection(unit::Parameters &parameters, bool simulating);
 
 } // namespace host

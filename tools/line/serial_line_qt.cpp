@@ -14,6 +14,7 @@
 // program cannot share it through an alias.
 
 #include "tools/line/line.h"
+#include "tools/line/port_list.h"
 
 #include "tools/console/slot.h"
 #include "tools/words/messages.h"
@@ -226,6 +227,7 @@ private:
 
 std::unique_ptr<Line> openSerialLine(const QString &device, const LineSettings &settings)
 {
+    requirePort(device);
     return std::make_unique<SerialPortLine>(device, settings);
 }
 

@@ -10,6 +10,7 @@
 // Also here: --pty, which Windows has no counterpart for.
 
 #include "tools/line/line.h"
+#include "tools/line/port_list.h"
 
 #include "tools/console/slot.h"
 #include "tools/line/port_claim_win32.h"
@@ -167,6 +168,7 @@ private:
 
 std::unique_ptr<Line> openSerialLine(const QString &device, const LineSettings &settings)
 {
+    requirePort(device);
     return std::make_unique<Win32SerialLine>(device, settings);
 }
 

@@ -1,5 +1,6 @@
 #include "plan.h"
 
+#include "tools/line/port_list.h"
 #include "tools/words/help_words.h"
 #include "tools/words/messages.h"
 
@@ -25,6 +26,7 @@ tools::CommandLine commandLine()
     const tools::HelpWords &words = tools::helpWords();
     std::vector<tools::OptionSpec> options = {
         {"port", nullptr, words.portValue, words.masterPort},
+        tools::listPortsOption(),
     };
     for (const auto &o : tools::lineOptions())
         options.push_back(o);
@@ -43,7 +45,8 @@ tools::CommandLine commandLine()
         QString("quorvane-master --port %1 [line options] [--timeout MS] [-v] COMMAND [VALUE]\n"
                 "quorvane-master --port %1 --raw TEXT\n"
                 "quorvane-master --port %1 --poll SECONDS [--cycles N] [--csv FILE]\n"
-                "quorvane-master --port %1 --repeat N COMMAND [VALUE]").arg(words.portValue),
+                "quorvane-master --port %1 --repeat N COMMAND [VALUE]\n"
+                "quorvane-master --list-ports").arg(words.portValue),
         "Plays the master: sends a request frame and prints the decoded answer.\n"
         "Commands: " + commandSummary() + ".",
         options,

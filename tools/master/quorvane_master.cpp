@@ -8,6 +8,7 @@
 #include "session.h"
 
 #include "tools/console/console.h"
+#include "tools/line/port_list.h"
 #include "tools/words/messages.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
     tools::CommandLine options = master::commandLine();
     try {
         options.parse(tools::programArguments(argc, argv));
-        if (options.printedInformation())
+        if (options.printedInformation() || tools::listPortsIfAsked(options))
             return 0;
         tools::requireEventLoop();
         const master::Plan plan = master::plan(options);

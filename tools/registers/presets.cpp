@@ -76,6 +76,7 @@ QString setPreset(Registers &regs, RegisterArea area, const QString &preset)
     } else {
         regs.words[index] = std::uint16_t(parseInteger(valueText, -32768, 65535, "word value"));
     }
+    regs.presetWords.set(std::size_t(index));
     return QString("%1 = %2").arg(registerLabel(area, index), wordValueText(index, regs.words[index]));
 }
 
@@ -158,6 +159,14 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
             inExtra = extra && section == extra->name;
             if (inExtra && !extra->refusal.isEmpty())
                 throw Fault{where + extra->refusal};
+            QStringList known = QStringList() << "bits" << "words";
+            if (extra)
+                known << extra->name;
+            for (const QString &name : known) {
+                if (section != name && section.compare(name, Qt::CaseInsensitive) == 0)
+                    throw Fault{where + QString("unknown section [%1]: section names are lower case, [%2]")
+                                            .arg(quoted(section), name)};
+            }
             if (!inExtra && section != "bits" && section != "words")
                 throw Fault{where + QString("unknown section [%1]; use [bits] and [words]").arg(quoted(section))};
             continue;
@@ -190,6 +199,16 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
             throw Fault{where + fault.message};
         }
     }
+    if (!extra || !extra->refusal.isEmpty() || !extra->check)
+        return;
+    QStringList keys;
+    const QString conflict = extra->check(regs, &keys);
+    if (conflict.isEmpty())
+        return;
+    int line = 0;
+    for (const QString &key : keys)
+        line = qMax(line, seen.value(key));
+    throw Fault{(line > 0 ? QString("%1:%2: ").arg(name).arg(line) : name + ": ") + conflict};
 }
 
 QStringList registerLines(const Registers &regs)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 
@@ -21,6 +22,7 @@ static_assert(kBitCount >= quorvane::kMinBitCount && kWordCount >= quorvane::kMi
 struct Registers {
     std::array<std::uint8_t, kBitCount> bits{};
     std::array<std::uint16_t, kWordCount> words{};
+    std::bitset<kWordCount> presetWords;  // the words a preset gave a value
 };
 
 // One preset "N=V" or "NAME=V" in `area`. A numeric index takes the raw register
@@ -33,11 +35,15 @@ QString setGate(Registers &regs, const QString &state);
 
 // A section beyond [bits] and [words] that the program reads itself: `set` gets each
 // key and its value (comment cut, trimmed) and throws a Fault for a bad one. With a
-// `refusal` the section's header is refused with it instead.
+// `refusal` the section's header is refused with it instead. `check`, once the whole
+// file is read, says what does not go together and the keys involved
+// ("unit/set_low", "words/rts1_temperature"); the fault names the line of the last of
+// them the file sets.
 struct PresetSection {
     QString name;
     std::function<void(const QString &key, const QString &value)> set;
     QString refusal;
+    std::function<QString(const Registers &regs, QStringList *keys)> check;
 };
 
 // An INI file: [bits] and [words] sections whose keys are register names (and the

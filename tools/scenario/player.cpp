@@ -56,8 +56,15 @@ void Player::run(const Step &s)
         ramps_.erase(std::remove_if(ramps_.begin(), ramps_.end(),
                                     [&s](const Step &r) { return r.parameter == s.parameter; }),
                      ramps_.end());
-        const QString why = host_.setParameter(s.parameter, s.from);
+        // Both ends tried before the first step: what goes with the rest at each end
+        // goes at every value between (each limit is a bound on one parameter). A
+        // refused ramp leaves the parameter as it was.
+        const double was = host_.parameter(s.parameter);
+        QString why = host_.setParameter(s.parameter, s.to);
+        if (why.isEmpty())
+            why = host_.setParameter(s.parameter, s.from);
         if (!why.isEmpty()) {
+            host_.setParameter(s.parameter, was);
             host_.say(s.at, QString("%1: refused: %2").arg(s.text, why));
             break;
         }

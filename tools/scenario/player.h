@@ -18,6 +18,8 @@ struct Host {
     std::function<QString(const QString &line)> control;
     // A parameter changed by a ramp: empty when taken, else why not.
     std::function<QString(unit::ParameterId id, double value)> setParameter;
+    // A parameter's value now.
+    std::function<double(unit::ParameterId id)> parameter;
     // A register as the driver would read it now (a signed word's as signed).
     std::function<int(quorvane::RegisterArea area, int index)> read;
     // One line of what the scenario did, at unit time `at`.

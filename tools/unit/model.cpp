@@ -36,9 +36,11 @@ Model::Model(const Parameters &parameters, std::uint32_t seed) : overrides_(seed
     temperature_ = parameters_[Ambient];
 }
 
-void Model::begin(Areas areas)
+void Model::begin(Areas areas, bool setValuePreset)
 {
-    write(areas);
+    if (!setValuePreset)
+        areas.words[kRts1TemperatureWord] = tenths(parameters_[Ambient], true);
+    publish(areas, false);
 }
 
 double Model::setValue(const std::uint16_t *words)
@@ -75,8 +77,7 @@ Taken Model::take(Areas areas)
             areas.words[kRts1TemperatureWord] = offered;
         alarms_.holds[RefusedSetCondition] = !taken.accepted;
     }
-    judgeAlarms();
-    write(areas);
+    publish(areas);
     return taken;
 }
 
@@ -89,65 +90,81 @@ void Model::requestsCleared()
 void Model::advance(double seconds, Areas areas)
 {
     const double dt = std::max(0.0, seconds);
-    const double target = running_ ? setValue(areas.words) : parameters_[Ambient];
-    temperature_ = lag(temperature_, target, dt, running_ ? parameters_[TimeConstant] : parameters_[AmbientTimeConstant]);
-    flow_ = lag(flow_, running_ ? parameters_[RunningFlow] : 0.0, dt, parameters_[PumpTimeConstant]);
-    pressure_ = lag(pressure_, running_ ? parameters_[RunningPressure] : 0.0, dt, parameters_[PumpTimeConstant]);
+    const double tauPump = parameters_[PumpTimeConstant];
+    const double pumpTarget = running_ ? parameters_[RunningFlow] : 0.0;
+    if (running_) {
+        // The flow's integral over the step, the flow lagging toward its target.
+        const double carried = pumpTarget * dt + (flow_ - pumpTarget) * tauPump * (1 - std::exp(-dt / tauPump));
+        const double s = setValue(areas.words);
+        temperature_ = s + (temperature_ - s) * std::exp(-carried / (parameters_[RatedFlow] * parameters_[TimeConstant]));
+    } else {
+        temperature_ = lag(temperature_, parameters_[Ambient], dt, parameters_[AmbientTimeConstant]);
+    }
+    flow_ = lag(flow_, pumpTarget, dt, tauPump);
+    pressure_ = lag(pressure_, running_ ? parameters_[RunningPressure] : 0.0, dt, tauPump);
     time_ += dt;
     if (running_)
         runningFor_ += dt;
-    noise2_ = noise();
-    noise0_ = noise();
-    judgeAlarms();
-    write(areas);
+    noise2_ = noise(Noise);
+    noise0_ = noise(Noise);
+    noise6_ = noise(FlowNoise);
+    noise4_ = noise(PressureNoise);
+    publish(areas);
 }
 
-// Uniform in +-noise from the generator's own bits, so a seed gives the same sequence
-// with every standard library.
-double Model::noise()
+// Uniform in +-amplitude from the generator's own bits, so a seed gives the same
+// sequence with every standard library.
+double Model::noise(ParameterId amplitude)
 {
     const double u = (double(random_()) + 0.5) / 4294967296.0;
-    return parameters_[Noise] * (2 * u - 1);
+    return parameters_[amplitude] * (2 * u - 1);
 }
 
-void Model::judgeAlarms()
+void Model::judgeAlarms(const std::uint16_t *words)
 {
     const double high = parameters_[HighTemperature];
-    if (temperature_ > high)
+    const double t = std::int16_t(words[kRtv1TemperatureWord]) / 10.0;
+    if (t > high)
         alarms_.holds[HighTemperatureCondition] = true;
-    else if (temperature_ < high - parameters_[Hysteresis])
+    else if (t < high - parameters_[Hysteresis])
         alarms_.holds[HighTemperatureCondition] = false;
-    alarms_.holds[LowFlowCondition] = running_ && runningFor_ >= parameters_[LowFlowDelay] && flow_ < parameters_[LowFlow];
+    alarms_.holds[LowFlowCondition] =
+        running_ && runningFor_ >= parameters_[LowFlowDelay] && words[kRfv1FlowWord] / 10.0 < parameters_[LowFlow];
 }
 
-void Model::write(Areas areas) const
+void Model::publish(Areas areas, bool judge)
 {
     areas.words[kRtv1TemperatureWord] = tenths(temperature_ + noise2_, true);
     areas.words[kRti1TemperatureWord] = tenths(temperature_ + parameters_[Rti1Offset] + noise0_, true);
-    areas.words[kRfv1FlowWord] = tenths(flow_, false);
-    areas.words[kRpv1PressureWord] = tenths(pressure_, false);
+    areas.words[kRfv1FlowWord] = tenths(flow_ + noise6_, false);
+    areas.words[kRpv1PressureWord] = tenths(pressure_ + noise4_, false);
+    // A failed sensor is what the unit reads too: the alarms judge the words after it.
+    overrides_.applySensors(time_, areas.words);
+    if (judge)
+        judgeAlarms(areas.words);
     for (const AlarmKind &kind : kAlarmKinds)
         areas.bits[int(parameters_[kind.bit])] = 0;
     for (int i = 0; i < kAlarmCount; ++i) {
         if (alarms_.holds[i])
             areas.bits[int(parameters_[kAlarmKinds[i].bit])] = 1;
     }
-    overrides_.apply(time_, areas);
+    overrides_.applyForced(areas.bits);
 }
 
 void Model::refresh(Areas areas)
 {
-    judgeAlarms();
-    write(areas);
+    publish(areas);
 }
 
-std::string Model::setParameter(ParameterId id, double value)
+std::string Model::setParameter(ParameterId id, double value, Areas areas)
 {
     const double was = parameters_[id];
-    std::string why = parameters_.set(id, value);
-    if (why.empty() && !parameters_.inconsistency().empty()) {
-        why = parameters_.inconsistency();
-        parameters_.set(id, was);
+    std::string why = parameters_.set(id, value, Parameters::AnyValue);
+    const double inForce = setValue(areas.words);
+    if (why.empty()) {
+        why = parameters_.conflict(&inForce).message;
+        if (!why.empty())
+            parameters_.set(id, was, Parameters::AnyValue);
     }
     return why;
 }

@@ -5,12 +5,16 @@
 // tests by hand. Plain C++, no clock and no Qt of its own.
 //
 // Running, with S the set value taken (word 21) and dt a step:
-//   T += (S - T) * (1 - exp(-dt / time_constant))
 //   F += (running_flow - F) * (1 - exp(-dt / pump_time_constant)), and P likewise
-// Stopped: T goes the same way toward ambient (ambient_time_constant), F and P toward 0.
+//   T += (S - T) * (1 - exp(-Q / (rated_flow * time_constant))), Q the flow's integral
+//        over the step: the flow carries the heat, so T follows S at full flow and
+//        hardly at all while the pump has not started
+// Stopped: T goes toward ambient (ambient_time_constant), F and P toward 0.
 // Each step is the exact solution over dt, so a long step lands where many short ones do.
-// Written: word 2 = T + noise, word 0 = T + rti1_offset + noise, word 6 = F, word 4 = P,
-// in tenths; the noise is uniform in +-noise, drawn anew each step.
+// Written: word 2 = T + n2, word 0 = T + rti1_offset + n0, word 6 = F + n6, word 4 =
+// P + n4, in tenths (flow and pressure never below 0); each n is uniform in its
+// parameter's +-amplitude, drawn anew each step. The alarms judge the words as written,
+// a failed sensor's (overrides.h) among them: the readings a master sees.
 #pragma once
 
 #include "overrides.h"
@@ -55,8 +59,9 @@ class Model {
 public:
     Model(const Parameters &parameters, std::uint32_t seed);
 
-    // Stopped at ambient, flow and pressure 0, no alarm: written into the areas.
-    void begin(Areas areas);
+    // Stopped at ambient, flow and pressure 0, no alarm: written into the areas. Without
+    // a preset set value (word 21), the set value at start is the ambient temperature.
+    void begin(Areas areas, bool setValuePreset = false);
 
     // The requests set in the areas since the last look, taken: a stop request (bit 41)
     // stops the unit, a start request (bit 40) starts it (a stop wins when both are
@@ -88,13 +93,18 @@ public:
     const Overrides &overrides() const { return overrides_; }
     void refresh(Areas areas);
     // A parameter changed while the unit runs: refused, with the reason, out of its
-    // range or against another.
-    std::string setParameter(ParameterId id, double value);
+    // range or against another, the set value in force (word 21 of `areas`) among them.
+    // Any value in range is taken: a ramp passes between its ends on a straight line
+    // (what is typed is held to one decimal where it is read).
+    std::string setParameter(ParameterId id, double value, Areas areas);
 
 private:
-    void judgeAlarms();
-    void write(Areas areas) const;
-    double noise();
+    // The alarm conditions on the readings as written.
+    void judgeAlarms(const std::uint16_t *words);
+    // The readings, the sensors' failures over them, the alarms judged on the result
+    // (unless `judge` is false), their bits, and the forced bits over those.
+    void publish(Areas areas, bool judge = true);
+    double noise(ParameterId amplitude);
 
     Overrides overrides_;
     Parameters parameters_;
@@ -105,7 +115,7 @@ private:
     double temperature_ = 0;
     double flow_ = 0;
     double pressure_ = 0;
-    double noise2_ = 0, noise0_ = 0;  // on word 2 and word 0, this step
+    double noise2_ = 0, noise0_ = 0, noise6_ = 0, noise4_ = 0;  // on words 2, 0, 6 and 4, this step
     Alarms alarms_;
     std::uint8_t seen_[3] = {};  // bits 40, 41 and 26 at the last look
 };

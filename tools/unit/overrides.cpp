@@ -12,10 +12,10 @@ namespace unit {
 
 // Temperatures show "+dd.d C", flow "dd.d L/min", pressure "d.d Bar".
 const Sensor kSensors[kSensorCount] = {
-    {"rtv1", kRtv1TemperatureWord, true, 999, "°C"},
-    {"rti1", kRti1TemperatureWord, true, 999, "°C"},
-    {"rfv1", kRfv1FlowWord, false, 999, "L/min"},
-    {"rpv1", kRpv1PressureWord, false, 99, "bar"},
+    {"rtv1", kRtv1TemperatureWord, true, 999, -999, "°C"},
+    {"rti1", kRti1TemperatureWord, true, 999, -999, "°C"},
+    {"rfv1", kRfv1FlowWord, false, 999, 0, "L/min"},
+    {"rpv1", kRpv1PressureWord, false, 99, 0, "bar"},
 };
 
 const char *const kFailureNames[kFailureCount] = {"ok", "stuck", "open", "noise"};
@@ -108,11 +108,11 @@ double Overrides::noise(SensorId sensor, double now) const
     return (double(h >> 11) + 0.5) / 9007199254740992.0 * 2 - 1;
 }
 
-void Overrides::apply(double now, Areas areas) const
+void Overrides::applySensors(double now, std::uint16_t *words) const
 {
     for (int i = 0; i < kSensorCount; ++i) {
         const Sensor &s = kSensors[i];
-        std::uint16_t &word = areas.words[s.word];
+        std::uint16_t &word = words[s.word];
         switch (failure(SensorId(i), now)) {
         case SensorStuck:
             word = sensors_[i].held;
@@ -121,10 +121,11 @@ void Overrides::apply(double now, Areas areas) const
             word = std::uint16_t(s.openTenths);
             break;
         case SensorNoise: {
+            // Within what the reply shows, as a real sensor's display saturates: past
+            // it the reply would wrap ("+00.7 C" for 100.7).
             const long tenths = (s.isSigned ? long(std::int16_t(word)) : long(word))
                 + std::lround(sensors_[i].amplitude * noise(SensorId(i), now) * 10);
-            word = std::uint16_t(s.isSigned ? std::max(-32768L, std::min(32767L, tenths))
-                                            : std::max(0L, std::min(65535L, tenths)));
+            word = std::uint16_t(std::max(long(s.lowestTenths), std::min(long(s.openTenths), tenths)));
             break;
         }
         case SensorOk:
@@ -132,9 +133,13 @@ void Overrides::apply(double now, Areas areas) const
             break;
         }
     }
+}
+
+void Overrides::applyForced(std::uint8_t *bits) const
+{
     for (int bit = 0; bit < kBits; ++bit) {
         if (bits_[bit].on)
-            areas.bits[bit] = bits_[bit].value;
+            bits[bit] = bits_[bit].value;
     }
 }
 

@@ -1,7 +1,9 @@
 // What the bench lays over the model's readings and alarms on purpose: a sensor that
 // fails (stuck at its reading, open circuit, a burst of noise), for a while or until
 // it is put right, and an alarm bit forced to a value until it is released. The model
-// applies them each time it writes the registers, so they hold at every step.
+// applies them each time it writes the registers, so they hold at every step. A failed
+// sensor is what the unit itself reads, so its alarms follow it; a forced bit is laid
+// over the alarms last.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,6 @@
 
 namespace unit {
 
-struct Areas;
-
 // The sensors behind the words the driver reads.
 enum SensorId { Rtv1Sensor, Rti1Sensor, Rfv1Sensor, Rpv1Sensor, kSensorCount };
 struct Sensor {
@@ -19,6 +19,7 @@ struct Sensor {
     int word;
     bool isSigned;
     int openTenths;    // an open circuit: the largest value its reply shows
+    int lowestTenths;  // and the smallest: a noise burst stays between the two
     const char *unit;
 };
 extern const Sensor kSensors[kSensorCount];
@@ -34,7 +35,8 @@ public:
     explicit Overrides(std::uint32_t seed) : seed_(seed) {}
 
     // From `now` until `now + seconds` of unit time. Stuck holds the word as it reads
-    // now; noise adds up to +-amplitude (in the sensor's unit) to each reading.
+    // now; noise adds up to +-amplitude (in the sensor's unit) to each reading, held
+    // within what its reply shows.
     void fail(SensorId sensor, Failure failure, double now, double seconds, double amplitude,
               const std::uint16_t *words);
     void restore(SensorId sensor) { sensors_[sensor] = Failed(); }
@@ -46,8 +48,11 @@ public:
     int release(int bit);
     bool forced(int bit, int *value = nullptr) const;
 
-    // Over what the model has just written, at unit time `now`.
-    void apply(double now, Areas areas) const;
+    // Over the readings the model has just written, at unit time `now`; the model
+    // judges its alarms on what comes out.
+    void applySensors(double now, std::uint16_t *words) const;
+    // Over the alarm bits the model has just written.
+    void applyForced(std::uint8_t *bits) const;
     // "rtv1 stuck, alarm_1 forced 1", or "" when nothing is overridden.
     std::string active(double now) const;
 

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace unit {
 
 enum ParameterId {
     Ambient,
     TimeConstant,
+    RatedFlow,
     AmbientTimeConstant,
     Rti1Offset,
     RunningFlow,
@@ -20,6 +22,8 @@ enum ParameterId {
     SetLow,
     SetHigh,
     Noise,
+    FlowNoise,
+    PressureNoise,
     HighTemperature,
     Hysteresis,
     HighTemperatureAlarm,
@@ -37,8 +41,15 @@ struct Parameter {
     const char *unit;       // "°C", "s", "" for an alarm bit's index
     double defaultValue;
     double low, high;
-    bool alarmBit;          // an index among the alarm bits the driver reads
+    bool alarmBit;          // an index among the alarm bits the driver reads; else one decimal at most
     const char *meaning;
+};
+
+// Parameters that do not go together, and the names of those involved (parameters, and
+// rts1_temperature for a preset set value).
+struct Conflict {
+    std::string message;
+    std::vector<std::string> names;
 };
 
 // In ParameterId order.
@@ -50,11 +61,16 @@ public:
     Parameters();  // every parameter at its default
 
     double operator[](ParameterId id) const { return values_[std::size_t(id)]; }
-    // The value if it is in the parameter's range (an alarm bit: one the driver reads);
-    // else the reason, and the value stays.
-    std::string set(ParameterId id, double value);
-    // What no single value shows: set_low above set_high. Empty when they agree.
-    std::string inconsistency() const;
+    // The value if it is in the parameter's range with at most one decimal (an alarm
+    // bit: one the driver reads); else the reason, and the value stays. AnyValue lets
+    // a value between tenths in, for a ramp's steps between its typed ends.
+    enum Decimals { OneDecimal, AnyValue };
+    std::string set(ParameterId id, double value, Decimals decimals = OneDecimal);
+    // What no single value shows, given the set value at start (`presetSetValue`, or
+    // with none preset the ambient temperature): set_low above set_high, a start set
+    // value outside them, or readings that could pass what a reply shows (two digits
+    // and a tenth for a temperature, "dd.d L/min", "d.d Bar"). Empty when they agree.
+    Conflict conflict(const double *presetSetValue) const;
 
 private:
     std::array<double, kParameterCount> values_;

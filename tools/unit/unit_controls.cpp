@@ -107,7 +107,7 @@ std::string sensor(const Words &w, Model *model, Areas *areas, std::string *done
     return {};
 }
 
-std::string parameter(const Words &w, Model *model, Areas *, std::string *done)
+std::string parameter(const Words &w, Model *model, Areas *areas, std::string *done)
 {
     const std::size_t eq = w.size() == 2 ? w[1].find('=') : std::string::npos;
     const Parameter *p = eq == std::string::npos ? nullptr : findParameter(w[1].substr(0, eq));
@@ -122,10 +122,12 @@ std::string parameter(const Words &w, Model *model, Areas *, std::string *done)
     const std::string why = check.set(p->id, value);
     if (!why.empty())
         return std::string(p->name) + " " + why;
-    if (!check.inconsistency().empty())
-        return check.inconsistency();
-    if (model)
-        model->setParameter(p->id, value);
+    const double inForce = areas ? Model::setValue(areas->words) : check[Ambient];
+    const std::string conflict = check.conflict(&inForce).message;
+    if (!conflict.empty())
+        return conflict;
+    if (model && areas)
+        model->setParameter(p->id, value, *areas);
     *done = std::string(p->name) + " = " + number(value);
     return {};
 }
