@@ -1,6 +1,7 @@
 # The parts quorvane-host and quorvane-master share, one folder each:
-#   words/      messages, help words, the command line, the system's own messages
-#   console/    the console's encoding, stop signals, control input, the event-loop slot
+#   words/      messages, help words, the command line, the system's own messages, and
+#               the console they are written to (its encoding, the program's arguments)
+#   console/    stop signals, control input, the event-loop slot
 #   line/       the serial line, the pseudo-terminal, the port claim, the write queue,
 #               the machine's list of ports
 #   registers/  the register areas and their presets
@@ -26,10 +27,10 @@ if(WIN32)
     target_sources(quorvane_tool_parts PRIVATE
         words/help_words_win32.cpp
         words/system_message_win32.cpp
-        console/console_win32.cpp
+        words/console_win32.cpp
         console/control_input_win32.cpp
         console/stop_signals_win32.cpp
-        console/unwind_tables_win32.cpp
+        words/unwind_tables_win32.cpp
         line/port_claim_win32.cpp
         line/port_thread_win32.cpp
         line/port_thread_win32.h
@@ -47,7 +48,7 @@ else()
     find_package(Qt5 REQUIRED COMPONENTS Core SerialPort)
     target_sources(quorvane_tool_parts PRIVATE
         words/help_words_posix.cpp
-        console/console_posix.cpp
+        words/console_posix.cpp
         console/control_input_posix.cpp
         console/stop_signals_posix.cpp
         line/port_list_posix.cpp

@@ -7,7 +7,7 @@
 #include "plan.h"
 #include "session.h"
 
-#include "tools/console/console.h"
+#include "tools/words/console.h"
 #include "tools/line/port_list.h"
 #include "tools/words/messages.h"
 

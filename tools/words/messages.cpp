@@ -1,6 +1,6 @@
 #include "tools/words/messages.h"
 
-#include "tools/console/console.h"
+#include "tools/words/console.h"
 
 #include <QTime>
 

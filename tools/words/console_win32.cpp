@@ -1,8 +1,8 @@
 #include "tools/words/command_line.h"
-#include "tools/console/console.h"
+#include "tools/words/console.h"
 #include "tools/words/messages.h"
 #include "tools/words/system_message_win32.h"
-#include "tools/console/unwind_tables_win32.h"
+#include "tools/words/unwind_tables_win32.h"
 
 #include <QCoreApplication>
 

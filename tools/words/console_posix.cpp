@@ -1,5 +1,5 @@
 #include "tools/words/command_line.h"
-#include "tools/console/console.h"
+#include "tools/words/console.h"
 
 namespace tools {
 

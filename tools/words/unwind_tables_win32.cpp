@@ -5,7 +5,7 @@
 // the unwinder linked into it, which then knows no frame and ends the program. So the
 // tables are registered with the linked-in unwinder too, before anything throws.
 
-#include "tools/console/unwind_tables_win32.h"
+#include "tools/words/unwind_tables_win32.h"
 
 #include <windows.h>
 
