@@ -34,6 +34,7 @@ if(WIN32)
         line/port_claim_win32.cpp
         line/port_thread_win32.cpp
         line/port_thread_win32.h
+        line/port_turn_win32.cpp
         line/port_list_win32.cpp
         line/serial_line_win32.cpp
         line/serial_port_win32.cpp

@@ -71,7 +71,16 @@ private:
     void fail(DWORD error);
     void wake();
 
-    class Lock;
+    class Lock {
+    public:
+        explicit Lock(SRWLOCK *lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+        ~Lock() { ReleaseSRWLockExclusive(lock_); }
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
+
+    private:
+        SRWLOCK *lock_;
+    };
 
     const HANDLE port_;
     const int chunk_;  // the most one write call moves
