@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,23 @@ TEST(FaultKinds, ShapeTheReply)
         ASSERT_EQ(out.acts.size(), 1u);
         EXPECT_EQ(out.acts[0].what, c.what);
     }
+}
+
+// A drawn cut is a reply cut short: some of it goes, never all and never none.
+TEST(FaultKinds, DrawnCutLeavesPartOfTheReply)
+{
+    std::set<int> kept;
+    for (int seed = 1; seed <= 200; ++seed) {
+        faults::Faults f(seed);
+        f.add("cut");
+        tools::Outgoing out(kReply);
+        f.apply(out, 0);
+        const QByteArray sent = out.bytes();
+        EXPECT_TRUE(kReply.startsWith(sent)) << seed;
+        kept.insert(sent.size());
+    }
+    EXPECT_EQ(*kept.begin(), 1);
+    EXPECT_EQ(*kept.rbegin(), kReply.size() - 1);
 }
 
 // Faults act in the order given; once nothing is left to send, the rest do not act.

@@ -42,11 +42,14 @@ void garble(const Act &a)
                         .arg(tools::escaped(QByteArray(1, was)), tools::escaped(all.mid(at, 1))));
 }
 
-// The first N bytes only; without N, a drawn count short of the whole.
+// The first N bytes only; without N, a drawn count short of the whole and more than
+// none, or the reply would be dropped under another name.
 void cut(const Act &a)
 {
     QByteArray all = joined(a.out);
-    const qint64 keep = a.hasValue ? a.low : a.draw(all.size());
+    if (!a.hasValue && all.size() < 2)
+        return;
+    const qint64 keep = a.hasValue ? a.low : 1 + a.draw(all.size() - 1);
     if (keep >= all.size())
         return;
     a.out.pieces.front().bytes = all.left(int(keep));
