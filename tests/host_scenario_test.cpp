@@ -1,8 +1,8 @@
 // quorvane-host --scenario, --record and the unit's own operations, run as the process
 // it is: scenarios refused before the host serves, an expect that fails ending the run
 // with status 1, steps and the model's events at exact unit times whatever the speed,
-// a record whose rows follow the model's equations, and a forced alarm and a failed
-// sensor as a master reads them.
+// a "show" step printing the state at its time, a record whose rows follow the model's
+// equations, and a forced alarm and a failed sensor as a master reads them.
 
 #include "tool_support/child_process.h"
 #include "tool_support/host_output.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -120,6 +121,24 @@ TEST(HostScenario, EndGivesTheExpectsStatus)
         ASSERT_FALSE(unit.empty()) << r.name;
         EXPECT_EQ(unit.back(), r.end) << r.name;
     }
+}
+
+// A "show" step prints the unit's state and the registers as they are at its own time,
+// after the line of its stop, as on --stdin.
+TEST(HostScenario, ShowPrintsTheStateAtItsTime)
+{
+    const ScratchFile scenario("0s bit start_request=1\n0s word set_value=50\n0s bit set1_mark=1\n"
+                               "5s show\n6s end\n");
+    const Outcome o = harness::run(simulating(scenario.path(), {"--speed", "200"}), 60s);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    const auto unit = unitLines(o.out);
+    const auto step = std::find(unit.begin(), unit.end(), "unit at 5.0 s, running: scenario: show");
+    ASSERT_NE(step, unit.end()) << o.out;
+    ASSERT_NE(step + 1, unit.end()) << o.out;
+    EXPECT_EQ(step[1].rfind("unit at 5.0 s, running for 5.0 s: set value 50.0 (takes 0.0..80.0), temperature ", 0), 0u)
+        << step[1];
+    EXPECT_NE(o.out.find("\n  bit 40 start request = 0\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n  word 20 set value = 50.0\n"), std::string::npos) << o.out;
 }
 
 // The scenario's steps at their exact unit times, and the model's own events (an

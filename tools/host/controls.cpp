@@ -37,6 +37,7 @@ Controls::Outcome Controls::run(const QString &text) const
         const Control &c = rowOf(rows_, text, &argument, usage());
         outcome.lines = c.run(argument);
         outcome.done = true;
+        outcome.tells = c.tells;
     } catch (const tools::Fault &fault) {
         outcome.why = fault.message;
         outcome.lines = QStringList(QString("ignored '%1': %2").arg(tools::quoted(text), fault.message));
@@ -117,7 +118,7 @@ void addRegisterControls(Controls &controls, tools::Registers &regs, const Unit 
     controls.add({"show", "show", [&regs, unit](const QString &) {
                       QStringList lines(tools::timeOfDay() + "  " + (unit ? unit->stateLine() : QString("registers")));
                       return lines + tools::registerLines(regs);
-                  }, nullptr});
+                  }, nullptr, true});
 }
 
 } // namespace host

@@ -23,6 +23,9 @@ struct Control {
     // Whether `run` would take the argument, changing nothing: a tools::Fault if not. A
     // row without one is taken by its name alone, before a run (a scenario's check).
     std::function<void(const QString &argument)> check;
+    // Whether its lines are what it is for ("show"), not a confirmation: a scenario,
+    // which says what its steps did in the unit's line, prints them as well.
+    bool tells = false;
 };
 
 class Controls {
@@ -33,6 +36,7 @@ public:
         bool done = false;
         QStringList lines;  // done: what to show; else the one line of refusal
         QString why;        // not done: the reason alone
+        bool tells = false; // done: the lines are the operation's answer
     };
     // Runs one line: "ignored 'LINE': why" when it cannot be run.
     Outcome run(const QString &text) const;

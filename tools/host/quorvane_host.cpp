@@ -161,6 +161,12 @@ int main(int argc, char **argv)
                     app.quit();
                 });
             };
+            scenario->onTold = [&host](const QStringList &lines) {
+                host.afterEvents([lines] {
+                    for (const QString &line : lines)
+                        tools::printLine(line);
+                });
+            };
             begin.start(0);
         }
         host.onLibraryFault = [&](const QString &message) {

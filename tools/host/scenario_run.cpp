@@ -15,6 +15,8 @@ ScenarioRun::ScenarioRun(const QString &path, Controls &controls, Simulation &un
     scenario::Host host;
     host.control = [this](const QString &line) {
         const Controls::Outcome outcome = controls_.run(line);
+        if (outcome.tells)
+            told_ += outcome.lines;
         return outcome.done ? QString() : outcome.why;
     };
     host.setParameter = [this](unit::ParameterId id, double value) { return unit_.setParameter(id, value); };
@@ -34,12 +36,15 @@ ScenarioRun::ScenarioRun(const QString &path, Controls &controls, Simulation &un
 void ScenarioRun::atStop(double at)
 {
     said_.clear();
+    told_.clear();
     player_->at(at);
     UnitChange change = unit_.look(Stamp{clock_.ms(), at});
     if (!keepMarks_)
         unit_.clearRequests();
     change.events = said_ + change.events;
     observers_.unitChanged(change);
+    if (!told_.isEmpty() && onTold)
+        onTold(told_);
     if (player_->ended() && onEnd)
         onEnd(status());
 }

@@ -24,6 +24,8 @@ public:
 
     // At the scenario's end: 0 when every expect held, else 1.
     std::function<void(int status)> onEnd;
+    // The lines of a step that answers ("show"), after its stop's change went out.
+    std::function<void(const QStringList &lines)> onTold;
 
     // 0 when every expect so far held, else 1.
     int status() const { return player_->failures().isEmpty() ? 0 : 1; }
@@ -43,6 +45,7 @@ private:
     const bool keepMarks_;
     std::unique_ptr<scenario::Player> player_;
     QStringList said_;  // what the steps of this stop did
+    QStringList told_;  // what the steps that answer said
 };
 
 } // namespace host
