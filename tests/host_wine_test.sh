@@ -503,13 +503,23 @@ windows-host-lone-cr | windows-host-note-again | windows-host-split-requests)
         expect_line "$rtv1"
         keys 'RTV1\nRTV1\n'  # Enter as LF alone
         expect_line "$lf_note"
-        expect_line "$(lone_lf 'RTV1\nRTV1\n')"
+        # Dropped at the LF of each read: one line, or two where the line's thread read
+        # the bytes in two pieces (a one-byte read, then the rest, on a busy machine).
+        dropped=7
+        next_line "$(lone_lf 'RTV1\nRTV1\n')"
+        [[ $line =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\ \ (.*)$ ]] && line=${BASH_REMATCH[1]}
+        if [ "$line" = "$(lone_lf 'RTV1\n')" ]; then
+            expect_line "$(lone_lf 'RTV1\n')"
+            dropped=8
+        else
+            [ "$line" = "$(lone_lf 'RTV1\nRTV1\n')" ] || fail "expected '$(lone_lf 'RTV1\nRTV1\n')', got '$line'"
+        fi
         keys 'RTX\x7fV1\r\n'  # Backspace as DEL, and the rest of the request
         expect_line "$(erased 'RTX\x7f' 7f)"
         expect_line "$(no_frame 'V1\r\n')"
         keys 'RTV1\r\n'
         expect_line "$rtv1"
-        summary="stopped after 6 frames (6 answered, 0 silent), 7 dropped buffers"
+        summary="stopped after 6 frames (6 answered, 0 silent), $dropped dropped buffers"
         ;;
     windows-host-note-again)
         keys 'RTV1\r'
