@@ -21,8 +21,7 @@ void ReplyQueue::release()
     // reply. Bytes still shared go, and so does any array the host assigned, whatever
     // its room: raw bytes of the host's among them, which it may free once this call
     // is over (Qt 4's raw arrays report their size as room).
-    if (record.data.constData() != room_ || !record.data.isDetached()
-        || record.data.capacity() > kMaxKeptCapacity)
+    if (!keepsRoom())
         record.data = qt::Bytes();
     queued_ = 0;
 }

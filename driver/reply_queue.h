@@ -38,10 +38,7 @@ public:
     // are: the array the latest reply was written into, still unshared, with room
     // for any reply. Null otherwise (no reply yet, a copy the host kept, an array it
     // assigned). Nothing changes until commitInPlace().
-    char *roomInPlace() const
-    {
-        return record_ && record_->data.constData() == room_ && ownRoom(record_->data) ? room_ : 0;
-    }
+    char *roomInPlace() const { return keepsRoom() ? room_ : 0; }
 
     // Empties the queue and queues the `length` bytes written into roomInPlace(), in
     // a record that reads as new: host fields zero, Qt members default-constructed.
@@ -72,6 +69,10 @@ private:
     {
         return data.isDetached() && data.capacity() >= kReplyRoom && data.capacity() <= kMaxKeptCapacity;
     }
+
+    // The record still holds the array the latest reply was written into, unshared
+    // and of a size worth keeping.
+    bool keepsRoom() const { return record_ && record_->data.constData() == room_ && ownRoom(record_->data); }
 
     // Host fields back to zero; Qt members the host set let go (dropHostValues).
     // A member still holding its default value is left alone: that test is one
