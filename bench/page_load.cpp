@@ -67,7 +67,6 @@ void PagePoller::run(int perSecond)
             get("/state?lines=" + std::to_string(lines_) + "&samples=" + std::to_string(samples_));
         if (answer.compare(0, 15, "HTTP/1.1 200 OK") == 0) {
             ++polls_;
-            bytes_ += long(answer.size());
             lines_ = field(answer, "lineSeq");
             samples_ = field(answer, "sampleSeq");
         } else {

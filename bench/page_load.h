@@ -19,7 +19,6 @@ public:
 
     long polls() const { return polls_; }
     long failures() const { return failures_; }
-    long bytes() const { return bytes_; }
 
 private:
     void run(int perSecond);
@@ -29,7 +28,7 @@ private:
     int port_ = 0;
     unsigned long long lines_ = 0, samples_ = 0;
     std::atomic<bool> stop_{false};
-    std::atomic<long> polls_{0}, failures_{0}, bytes_{0};
+    std::atomic<long> polls_{0}, failures_{0};
     std::thread thread_;
 };
 

@@ -98,7 +98,6 @@ void Host::beginInput(const std::uint8_t *data, std::size_t size)
     stepIndex = -1;
     stepName = "the input's set-up";
     // Fresh minimum areas with the gate open; an empty call empties the queue.
-    stepIndex = -1;
     bits.make(kGuard + kMinBitCount + kGuard, 0xA5);
     words.make(kGuard + 2 * kMinWordCount + kGuard, 0xA5);
     for (int i = 0; i < kMinBitCount; ++i)

@@ -206,7 +206,7 @@ void Faults::apply(tools::Outgoing &out, qint64 nowMs)
                 f->spellEnd = (f->spec.when.kind == When::At ? f->spec.when.atMs : nowMs) + f->spec.low;
             f->held = picked;
         }
-        if (out.bytes().isEmpty() || !(kind.spell ? nowMs < f->spellEnd : picked))
+        if (out.empty() || !(kind.spell ? nowMs < f->spellEnd : picked))
             continue;
         // A spell's act is told what is left of it.
         const qint64 left = f->spellEnd - nowMs;

@@ -69,22 +69,22 @@ QString Controls::usage() const
 
 void addFaultControls(Controls &controls, faults::Faults &faults)
 {
+    static const char kGiveOne[] = "give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off";
     controls.add({"fault", "fault KIND[=VALUE][@WHEN]|off", [&faults](const QString &spec) {
                       if (spec == "off") {
                           faults.clear();
                           return QStringList(tools::timeOfDay() + "  faults off");
                       }
                       if (spec.isEmpty())
-                          throw tools::Fault{"give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"};
+                          throw tools::Fault{kGiveOne};
                       faults.add(spec);
                       return QStringList(tools::timeOfDay() + "  " + faultsLine(faults));
                   },
-                  // A spec is checked on faults of its own, which nothing applies.
                   [](const QString &spec) {
                       if (spec.isEmpty())
-                          throw tools::Fault{"give a fault (KIND[=VALUE][@WHEN], e.g. drop@10%) or off"};
+                          throw tools::Fault{kGiveOne};
                       if (spec != "off")
-                          faults::Faults(0).add(spec);
+                          faults::parse(spec);
                   }});
 }
 

@@ -122,7 +122,6 @@ void Host::exchange()
     }
     Frame taken;
     taken.request = request;
-    taken.consumed = done;
     taken.replied = frame != nullptr;
     taken.gate = before.bits[kGateBit];
     answer(taken, before, frame ? frame->data.left(qBound(0, frame->length, frame->data.size())) : QByteArray());
@@ -134,7 +133,7 @@ void Host::exchange()
 // told of the exchange.
 void Host::answer(Frame taken, const tools::Registers &before, const QByteArray &reply)
 {
-    tools::Outgoing outgoing(reply);
+    tools::Outgoing outgoing;
     QByteArray written;
     if (taken.replied) {
         outgoing = replies_.shape(reply);
@@ -154,8 +153,7 @@ void Host::answer(Frame taken, const tools::Registers &before, const QByteArray 
     if (taken.replied) {
         for (const tools::Outgoing::Act &act : outgoing.acts)
             events_.replyFaulted({taken.at, act.fault, act.what});
-        const qint64 delay = outgoing.pieces.empty() ? 0 : outgoing.pieces.front().delayMs;
-        events_.replyQueued({taken.at, reply, outgoing.bytes(), delay});
+        events_.replyQueued({taken.at, reply, outgoing.bytes()});
         if (!written.isEmpty())
             events_.replyWritten({taken.at, written});
     }

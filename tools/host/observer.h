@@ -55,7 +55,6 @@ struct Dropped {
 struct Frame {
     Stamp at;
     QByteArray request;
-    bool consumed = false;  // DataCom said the frame is done
     bool replied = false;   // ComCommunication returned a reply
     int gate = 1;           // bit 100 as the driver read it
 };
@@ -71,18 +70,11 @@ struct Writes {
     std::vector<RegisterWrite> writes;
 };
 
-// An alarm bit the unit set or cleared.
-struct AlarmChange {
-    int bit = 0;
-    bool set = false;
-};
-
 // The simulated unit: its state after a frame, or what changed on its own clock.
 struct UnitChange {
     Stamp at;
     bool running = false;
     QStringList events;  // "start request taken", "bit 3 alarm 3 set (high temperature)"
-    std::vector<AlarmChange> alarms;  // the alarm bits among the events
     bool inExchange = false;
 };
 
@@ -100,13 +92,12 @@ struct Faulted {
     QString what;
 };
 
-// The reply stage decided: `reply` is the driver's, `out` what will go (all pieces),
-// `delayMs` the wait before the first byte; `out` empty when nothing goes.
+// The reply stage decided: `reply` is the driver's, `out` what will go (all pieces);
+// `out` empty when nothing goes.
 struct Queued {
     Stamp at;
     QByteArray reply;
     QByteArray out;
-    qint64 delayMs = 0;
 };
 
 // Bytes handed to the line.

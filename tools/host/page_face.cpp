@@ -86,8 +86,7 @@ web::Answer PageFace::control(const QString &text)
     page_.line(outcome.done ? web::LineKind::Control : web::LineKind::Fault, all);
     // Seen at once, not at the next look.
     page_.look();
-    const QByteArray bytes = all.toUtf8();
-    return {outcome.done, std::string(bytes.constData(), std::size_t(bytes.size()))};
+    return {outcome.done, web::utf8(all)};
 }
 
 } // namespace host

@@ -30,7 +30,6 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
-#include <map>
 #include <memory>
 
 using namespace quorvane;
@@ -73,8 +72,9 @@ int main(int argc, char **argv)
         if (options.isSet("scenario") && !simulation.on)
             throw Fault{"--scenario goes with --simulate: its times are the unit's"};
         // The file was judged as a whole; --word may have changed the set value since.
-        if (simulation.on && !host::startConflict(parameters, regs).isEmpty())
-            throw Fault{host::startConflict(parameters, regs)};
+        const QString conflict = simulation.on ? host::startConflict(parameters, regs) : QString();
+        if (!conflict.isEmpty())
+            throw Fault{conflict};
 
         faults::Faults faults(simulation.seed);
         for (const QString &spec : options.values("fault")) {

@@ -24,8 +24,7 @@ void Recorder::unitStepped(const UnitStep &e)
 
 void Recorder::frameTaken(const Frame &e)
 {
-    if (!simulated_)
-        record_.registerRow(e.at.ms / 1000.0, regs_, faults({}));
+    controlled(e.at);
 }
 
 void Recorder::controlled(const Stamp &at)

@@ -129,7 +129,7 @@ void Simulation::stepped()
     UnitChange change;
     change.at = step.at;
     change.running = model_.running();
-    change.events = events(unit::Taken(), &change.alarms);
+    change.events = events(unit::Taken());
     // A failure given a time ends on its own.
     for (int i = 0; i < unit::kSensorCount; ++i) {
         const unit::Failure now = model_.overrides().failure(unit::SensorId(i), model_.time());
@@ -151,7 +151,7 @@ UnitChange Simulation::frameDone(const Stamp &at)
 UnitChange Simulation::look(const Stamp &at)
 {
     UnitChange change;
-    change.events = events(model_.take(areas()), &change.alarms);
+    change.events = events(model_.take(areas()));
     change.at = at;
     change.at.unitTime = model_.time();
     change.running = model_.running();
@@ -184,7 +184,7 @@ QString Simulation::setParameter(unit::ParameterId id, double value)
 // What changed since the last look: requests taken, a set value taken or refused,
 // alarm bits set or cleared (with the conditions that hold, or "forced"). The bits told
 // are the model's own and those forced or released.
-QStringList Simulation::events(const unit::Taken &taken, std::vector<AlarmChange> *alarms)
+QStringList Simulation::events(const unit::Taken &taken)
 {
     QStringList events;
     if (taken.run == unit::Taken::Start)
@@ -210,7 +210,6 @@ QStringList Simulation::events(const unit::Taken &taken, std::vector<AlarmChange
         }
         const std::uint8_t now = regs_.bits[bit];
         if (owned && now != told_[bit]) {
-            alarms->push_back({bit, now != 0});
             QString text = tools::registerLabel(BitArea, bit) + (now ? " set" : " cleared");
             if (forced)
                 causes = QStringList("forced");

@@ -72,7 +72,7 @@ public:
 
 private:
     unit::Areas areas();
-    QStringList events(const unit::Taken &taken, std::vector<AlarmChange> *alarms);
+    QStringList events(const unit::Taken &taken);
     unit::Stepper::Hooks hooks();
     void stepped();
     int alarmBit(int alarm) const;  // the bit an alarm condition's parameter names

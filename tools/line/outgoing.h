@@ -35,6 +35,15 @@ struct Outgoing {
             all += p.bytes;
         return all;
     }
+    // Nothing left to send.
+    bool empty() const
+    {
+        for (const Piece &p : pieces) {
+            if (!p.bytes.isEmpty())
+                return false;
+        }
+        return true;
+    }
     // Nothing waits: the whole reply goes as soon as it is queued.
     bool immediate() const
     {

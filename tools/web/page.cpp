@@ -17,12 +17,6 @@ namespace {
 
 const char *const kTokenPlace = "@QUORVANE_TOKEN@";
 
-std::string utf8(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
-
 std::string pageWithToken(const std::string &token)
 {
     std::string page = kPageHtml;

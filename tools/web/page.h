@@ -52,8 +52,6 @@ public:
     // A line as the terminal shows it (printed or not), on the main thread.
     void line(LineKind kind, const QString &text);
 
-    const Store &store() const { return store_; }
-
 private:
     Address address_;
     Store store_;

@@ -22,13 +22,13 @@ std::string number(double v)
     return text;
 }
 
+} // namespace
+
 std::string utf8(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
-
-} // namespace
 
 std::string jsonString(const std::string &text)
 {

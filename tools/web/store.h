@@ -7,6 +7,8 @@
 
 #include "tools/registers/presets.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -77,5 +79,8 @@ private:
 
 // A JSON string literal of UTF-8 text.
 std::string jsonString(const std::string &text);
+
+// The text as UTF-8 bytes (Qt 4's QString has no toStdString of UTF-8).
+std::string utf8(const QString &text);
 
 } // namespace web
