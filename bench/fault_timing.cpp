@@ -106,6 +106,7 @@ timespec plus(timespec t, long us)
 
 struct Responder {
     std::string name;
+    bool floor = false;  // the bare responder, not quorvane-host
     Timing timing;
     pid_t pid = -1;
     int out = -1;
@@ -215,17 +216,18 @@ int main(int argc, char **argv)
         for (int floor = 1; floor >= 0; --floor) {
             Responder r;
             r.timing = t;
+            r.floor = floor == 1;
             r.name = (t.fault.empty() ? std::string("no fault") : t.fault) + (floor ? ", floor" : ", quorvane-host");
             all.push_back(r);
         }
     }
     // The floors fork without exec: all of them first.
     for (Responder &r : all) {
-        if (r.name.find("floor") != std::string::npos)
+        if (r.floor)
             start(r, {});
     }
     for (Responder &r : all) {
-        if (r.name.find("floor") != std::string::npos)
+        if (r.floor)
             continue;
         std::vector<std::string> args = {QUORVANE_HOST_PATH, "--pty", "--quiet", "--library", QUORVANE_LIBRARY_PATH,
                                          "--word", "2=253"};
@@ -259,11 +261,11 @@ int main(int argc, char **argv)
     std::printf("%-44s  %8s  %14s  %11s\n", std::string(44, '-').c_str(), "--------", "--------------", "-----------");
     bool met = true;
     for (const Responder &r : all) {
-        const Responder &plain = all[r.name.find("floor") != std::string::npos ? 0 : 1];
+        const Responder &plain = all[r.floor ? 0 : 1];
         const double base = median(plain.excessMs);
         const double beyond = median(r.excessMs) - base, beyond90 = p90(r.excessMs) - base;
         std::printf("%-44s  %8.3f  %+14.3f  %+11.3f\n", r.name.c_str(), r.timing.askedMs(), beyond, beyond90);
-        if (!r.timing.fault.empty() && r.name.find("floor") == std::string::npos)
+        if (!r.timing.fault.empty() && !r.floor)
             met = met && std::fabs(beyond) <= kTargetMs;
     }
     std::printf("\nTarget\n  %-7s  every timed fault of quorvane-host within %.0f ms of the time asked (median)\n",

@@ -18,6 +18,8 @@ const int kAlarm3Bit = 3;
 const int kAlarm6Bit = 6;
 const int kAlarm7Bit = 7;
 const int kAlarm8Bit = 8;
+// The six, in index order.
+const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
 
 // Bit registers set to 1 when a command is handled.
 const int kStr1MarkBit = 20;

@@ -195,10 +195,8 @@ std::string qtCoreNotLoadable()
     for (const char *file : quorvane::qt4::kQtCoreFiles) {
         if (!fileExists(folder + file))
             continue;
-        loader::Failure failure;
-        const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        loader::Failure failure;  // BesideLibraryLoad shows no dialog box of its own
         const bool opened = loader::open(folder + file, loader::BesideLibraryLoad, &failure) != nullptr;
-        SetErrorMode(oldMode);
         return opened ? std::string() : qtCoreRefused(folder, file, failure.code);
     }
     return "there is no QtCore4.dll in " + folder + ": run " + fileNameOf(loader::programPath())

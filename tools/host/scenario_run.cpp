@@ -21,12 +21,7 @@ ScenarioRun::ScenarioRun(const QString &path, Controls &controls, Simulation &un
     };
     host.setParameter = [this](unit::ParameterId id, double value) { return unit_.setParameter(id, value); };
     host.parameter = [this](unit::ParameterId id) { return unit_.parameters()[id]; };
-    host.read = [&regs](RegisterArea area, int index) {
-        if (area == BitArea)
-            return int(regs.bits[index]);
-        return tools::isSigned(*tools::findRegister(area, index)) ? int(std::int16_t(regs.words[index]))
-                                                                  : int(regs.words[index]);
-    };
+    host.read = [&regs](RegisterArea area, int index) { return tools::driverValue(regs, *tools::findRegister(area, index)); };
     host.say = [this](double, const QString &what) { said_ << "scenario: " + what; };
     player_ = std::make_unique<scenario::Player>(scenario, host);
 }

@@ -26,9 +26,6 @@ QString degrees(double v)
     return QString::number(v, 'f', 1);
 }
 
-// The alarm bits "RAM1" and "ERR1" read.
-const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
-
 } // namespace
 
 Simulation::Simulation(tools::Registers &regs, const unit::Parameters &parameters, std::uint32_t seed,

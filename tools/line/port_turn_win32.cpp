@@ -23,10 +23,14 @@ bool woken(DWORD error) { return error == ERROR_OPERATION_ABORTED; }
 // Now, in milliseconds; finer than GetTickCount's ticks of 10 to 16 ms.
 double nowMs()
 {
-    LARGE_INTEGER count, frequency;
+    static const double perMs = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);  // fixed at boot
+        return double(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * double(count.QuadPart) / double(frequency.QuadPart);
+    return double(count.QuadPart) / perMs;
 }
 
 } // namespace

@@ -11,8 +11,6 @@ namespace record {
 
 namespace {
 
-const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
-
 // Enough digits that a reader can check a step against the model's equations.
 QString exact(double v)
 {
@@ -67,7 +65,7 @@ void Record::registerRow(double seconds, const tools::Registers &regs, const QSt
     QStringList f;
     f << QString::fromStdString(unit::timeText(seconds, 3));
     for (const RegisterInfo &r : kRegisterMap)
-        f << (r.area == BitArea ? QString::number(regs.bits[r.index]) : tools::wordValueText(r.index, regs.words[r.index]));
+        f << tools::registerValue(regs, r);
     out_ << f.join(",");
     end(faults);
 }

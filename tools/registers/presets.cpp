@@ -214,12 +214,21 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
 QStringList registerLines(const Registers &regs)
 {
     QStringList out;
-    for (const auto &r : kRegisterMap) {
-        const QString value = r.area == BitArea ? QString::number(regs.bits[r.index])
-                                                : wordValueText(r.index, regs.words[r.index]);
-        out << "  " + registerLabel(r.area, r.index) + " = " + value;
-    }
+    for (const auto &r : kRegisterMap)
+        out << "  " + registerLabel(r.area, r.index) + " = " + registerValue(regs, r);
     return out;
+}
+
+QString registerValue(const Registers &regs, const RegisterInfo &r)
+{
+    return r.area == BitArea ? QString::number(regs.bits[r.index]) : wordValueText(r.index, regs.words[r.index]);
+}
+
+int driverValue(const Registers &regs, const RegisterInfo &r)
+{
+    if (r.area == BitArea)
+        return regs.bits[r.index];
+    return isSigned(r) ? int(std::int16_t(regs.words[r.index])) : int(regs.words[r.index]);
 }
 
 } // namespace tools

@@ -53,4 +53,11 @@ void loadPresetFile(Registers &regs, const QString &path, const PresetSection *e
 // Every named register and its value, one line each ("  word 2 RTV1 temperature = 25.3").
 QStringList registerLines(const Registers &regs);
 
+// A named register's value in its unit, as a preset gives it ("25.3", "1").
+QString registerValue(const Registers &regs, const quorvane::RegisterInfo &r);
+
+// A named register as the driver reads it: a bit's byte, a word signed where it holds
+// a signed value.
+int driverValue(const Registers &regs, const quorvane::RegisterInfo &r);
+
 } // namespace tools

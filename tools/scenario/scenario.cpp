@@ -64,9 +64,7 @@ int rawValue(const RegisterInfo &r, const QString &value)
 {
     tools::Registers scratch;
     tools::setPreset(scratch, r.area, QString("%1=%2").arg(r.name, value));
-    if (r.area == BitArea)
-        return scratch.bits[r.index];
-    return tools::isSigned(r) ? int(std::int16_t(scratch.words[r.index])) : int(scratch.words[r.index]);
+    return tools::driverValue(scratch, r);
 }
 
 // expect REGISTER VALUE | LOW..HIGH

@@ -22,8 +22,6 @@ const char *const kFailureNames[kFailureCount] = {"ok", "stuck", "open", "noise"
 
 namespace {
 
-const int kAlarmBits[] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
-
 std::uint64_t mix(std::uint64_t x)
 {
     x += 0x9e3779b97f4a7c15ull;

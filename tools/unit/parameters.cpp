@@ -9,10 +9,6 @@ namespace unit {
 
 namespace {
 
-// The alarm bits "RAM1" and "ERR1" read: a bit the model raises must be one of them.
-const int kAlarmBits[] = {quorvane::kAlarm1Bit, quorvane::kAlarm2Bit, quorvane::kAlarm3Bit,
-                          quorvane::kAlarm6Bit, quorvane::kAlarm7Bit, quorvane::kAlarm8Bit};
-
 std::string number(double v)
 {
     char text[32];
@@ -99,7 +95,7 @@ std::string Parameters::set(ParameterId id, double value, Decimals decimals)
 {
     const Parameter &p = parameters()[std::size_t(id)];
     if (p.alarmBit) {
-        for (int bit : kAlarmBits) {
+        for (int bit : quorvane::kAlarmBits) {  // a bit the model raises must be one "RAM1" reads
             if (value == bit) {
                 values_[std::size_t(id)] = value;
                 return {};

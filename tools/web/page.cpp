@@ -38,15 +38,7 @@ Address parseAddress(const QString &text)
     if (colon >= 0) {
         address.host = utf8(text.left(colon));
         port = text.mid(colon + 1);
-        const QStringList parts = text.left(colon).split('.');
-        bool numbers = parts.size() == 4;
-        for (const QString &part : parts) {
-            bool ok = false;
-            const int n = part.toInt(&ok);
-            numbers = numbers && ok && n >= 0 && n <= 255 && part.size() <= 3 && !part.startsWith('+') &&
-                      !part.startsWith('-');
-        }
-        if (!numbers)
+        if (!isIpv4(address.host))
             throw Fault{bad};
     }
     bool ok = false;
@@ -141,7 +133,7 @@ void Page::look()
     s.values[Flow] = tenths(quorvane::kRfv1FlowWord, false);
     s.values[Pressure] = tenths(quorvane::kRpv1PressureWord, false);
     for (int i = 0; i < 6; ++i)
-        s.alarms |= std::uint8_t((regs.bits[std::size_t(kAlarmBits[i])] != 0) << i);
+        s.alarms |= std::uint8_t((regs.bits[std::size_t(quorvane::kAlarmBits[i])] != 0) << i);
     store_.addSample(s);
 }
 

@@ -30,23 +30,6 @@ void exclusiveAddress(socket_t sock)
 #endif
 }
 
-bool isIpv4(const std::string &text)
-{
-    int parts = 0;
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        std::size_t end = text.find('.', i);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string part = text.substr(i, end - i);
-        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-            std::atoi(part.c_str()) > 255)
-            return false;
-        ++parts;
-        i = end + 1;
-    }
-    return parts == 4;
-}
 
 bool sameText(const std::string &given, const std::string &token)
 {
@@ -66,6 +49,24 @@ void refuse(httplib::Response &res, int status, const std::string &why)
 }
 
 } // namespace
+
+bool isIpv4(const std::string &text)
+{
+    int parts = 0;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t end = text.find('.', i);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(i, end - i);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(part.c_str()) > 255)
+            return false;
+        ++parts;
+        i = end + 1;
+    }
+    return parts == 4;
+}
 
 Server::Server(Store &store, ControlsQueue &controls, std::string page, std::string token)
     : store_(store), controls_(controls), page_(std::move(page)), token_(std::move(token)),

@@ -28,6 +28,9 @@ struct Address {
     int port = 0;
 };
 
+// Four dot-separated numbers 0..255, as the server binds and checks Host headers.
+bool isIpv4(const std::string &text);
+
 // The header that carries the token with a POST.
 extern const char *const kTokenHeader;
 

@@ -9,8 +9,6 @@ using namespace quorvane;
 
 namespace web {
 
-const int kAlarmBits[6] = {kAlarm1Bit, kAlarm2Bit, kAlarm3Bit, kAlarm6Bit, kAlarm7Bit, kAlarm8Bit};
-
 namespace {
 
 const char *const kKindNames[] = {"exchange", "silence", "dropped", "fault", "control", "note"};

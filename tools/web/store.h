@@ -23,9 +23,8 @@ enum Series { Rtv1Temperature, Rti1Temperature, SetValue, Flow, Pressure, kSerie
 struct Sample {
     double time = 0;
     double values[kSeriesCount] = {};
-    std::uint8_t alarms = 0;  // bit i: the i-th alarm register of kAlarmBits
+    std::uint8_t alarms = 0;  // bit i: the i-th alarm register of quorvane::kAlarmBits
 };
-extern const int kAlarmBits[6];
 
 // How a log line reads on the page; the text is the terminal's.
 enum class LineKind { Exchange, Silence, Dropped, Fault, Control, Note };
